@@ -1,5 +1,6 @@
 #include "Patchfold.h"
 
+#include "OutputSink.h"
 #include "Platform.h"
 #include "ProjectWriter.h"
 #include "SampleWave.h"

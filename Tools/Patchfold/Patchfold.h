@@ -3,9 +3,9 @@
 // velocities for up to 16 instruments.
 #pragma once
 
-#include "OutputSink.h"
-
 #include <string>
+
+class OutputSink;
 
 enum class PatchfoldResult {
     kConverted,      // WAVs and project written

@@ -67,8 +67,14 @@ TEST(ConversionFailureTest, ADiskThatFillsUpAnywhereEndsTheConversionWithoutAPro
     const std::map<std::wstring, uintmax_t> whole = FilesIn(rig.Out(L""));
     ASSERT_EQ(whole.size(), 4u) << "three WAVs and the project";
 
+    // Every 97th byte, and around the end of each file in the order written.
     std::vector<int64_t> sizes;
-    for (int64_t n = 0; n < total; n += 37) sizes.push_back(n);
+    for (int64_t n = 0; n < total; n += 97) sizes.push_back(n);
+    int64_t end = 0;
+    for (const wchar_t* file : {L"0.wav", L"1.wav", L"2.wav"}) {
+        end += static_cast<int64_t>(whole.at((fs::path(L"samples") / file).wstring()));
+        for (int64_t n : {end - 1, end, end + 1}) sizes.push_back(n);
+    }
     sizes.push_back(total - 1);
     for (int64_t bytes : sizes) {
         SCOPED_TRACE(testing::Message() << "room for " << bytes << " of " << total << " bytes");
