@@ -41,10 +41,6 @@ void EncodeConvertedInstrument(const SfInstrumentHeader& source, int index, int3
     bytes[609] = 1;
 }
 
-} // namespace
-
-namespace {
-
 bool WriteRecords(OutputSink& out, const std::wstring& path, const Hydra& bank, const std::vector<uint8_t>& usable) {
     KFileHeader header;
     header.version = kConverterFileVersion;
