@@ -1,5 +1,5 @@
-// patchfold "<bank.sf2>" ["<output folder>\"]: a console program that prints
-// nothing and always ends with 0.
+// patchfold "<bank.sf2>" ["<output folder>\"]: a console program that ends
+// with 0 when it converted, else with 1 and one line on stderr.
 #include "Patchfold.h"
 
 #ifdef _WIN32

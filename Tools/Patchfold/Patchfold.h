@@ -5,13 +5,16 @@
 
 #include <string>
 
+class OutputSink;
+
 enum class PatchfoldResult {
     kConverted,      // WAVs and project written
     kNoArgument,     // no bank named: nothing written
     kNoBank,         // unreadable or invalid bank: nothing written
     kPathTooLong,    // an output path does not fit: nothing written
     kNoSampleData,   // the bank could not be opened again: nothing written
-    kNoProject,      // the project file could not be created: WAVs only
+    kNoSample,       // the samples folder or a WAV could not be written: no project begun
+    kNoProject,      // the project could not be written in full: none left
 };
 
 // The longest output path, in UTF-16 units: a project stores its own path
@@ -29,9 +32,19 @@ inline std::wstring BankBaseName(const std::wstring& bankPath) {
 
 // Paths are wide, as the system gives them: a name in any script reaches
 // the file it names. prefix: a folder path ending in a backslash, put in
-// front of every output name as it stands.
+// front of every output name as it stands. The conversion stops at the
+// first file it cannot write; failed: the path that failed (the bank for
+// kNoBank and kNoSampleData).
+PatchfoldResult ConvertBank(const wchar_t* bankPath, const wchar_t* prefix, OutputSink& out, std::wstring& failed);
+// The same onto the disk.
 PatchfoldResult ConvertBank(const wchar_t* bankPath, const wchar_t* prefix);
 
+// The line that names what failed; empty for kConverted and kNoArgument.
+std::wstring FailureMessage(PatchfoldResult result, const std::wstring& failed);
+
 // The program: argv[1] the bank, argv[2] the output prefix (default "c:\").
-// Prints nothing; the result is always 0.
+// Ends with 0 when it converted or was given no bank; otherwise with 1 and
+// its failure message on stderr, the only thing it ever prints.
 int Patchfold(int argc, const wchar_t* const* argv);
+// The same through out, its failure message given in message.
+int Patchfold(int argc, const wchar_t* const* argv, OutputSink& out, std::wstring& message);

@@ -41,17 +41,12 @@ void EncodeConvertedInstrument(const SfInstrumentHeader& source, int index, int3
     bytes[609] = 1;
 }
 
-} // namespace
-
-bool WriteConvertedProject(const std::wstring& path, const Hydra& bank, const std::vector<uint8_t>& usable) {
-    KFile out;
-    if (!out.Create(path.c_str())) return false;
-
+bool WriteRecords(OutputSink& out, const std::wstring& path, const Hydra& bank, const std::vector<uint8_t>& usable) {
     KFileHeader header;
     header.version = kConverterFileVersion;
     uint8_t head[KFileHeader::kSize];
     EncodeHeader(header, head);
-    out.Write(head, sizeof head);
+    if (!out.Write(head, sizeof head)) return false;
 
     const int instruments = ConvertedInstrumentCount(bank);
     KLibraryInfo info;
@@ -68,17 +63,29 @@ bool WriteConvertedProject(const std::wstring& path, const Hydra& bank, const st
     info.samplesInRelativePath = 1;
     std::vector<uint8_t> infoBytes(KLibraryInfo::kSize);
     EncodeInfo(info, infoBytes.data());
-    out.Write(infoBytes.data(), static_cast<int64_t>(infoBytes.size()));
+    if (!out.Write(infoBytes.data(), static_cast<int64_t>(infoBytes.size()))) return false;
 
     std::vector<uint8_t> instrumentBytes(KInstrumentRecord::kSize1000), zoneBytes(KZoneRecord::kSize1000);
     for (int i = 0; i < instruments; ++i) {
         const std::vector<KZoneRecord> zones = MapInstrumentZones(bank, i, usable);
         EncodeConvertedInstrument(bank.inst[i], i, static_cast<int32_t>(zones.size()), instrumentBytes.data());
-        out.Write(instrumentBytes.data(), static_cast<int64_t>(instrumentBytes.size()));
+        if (!out.Write(instrumentBytes.data(), static_cast<int64_t>(instrumentBytes.size()))) return false;
         for (const KZoneRecord& zone : zones) {
             EncodeZone(zone, zoneBytes.data(), kConverterFileVersion);
-            out.Write(zoneBytes.data(), static_cast<int64_t>(zoneBytes.size()));
+            if (!out.Write(zoneBytes.data(), static_cast<int64_t>(zoneBytes.size()))) return false;
         }
     }
     return true;
+}
+
+} // namespace
+
+bool WriteConvertedProject(OutputSink& out, const std::wstring& path, const Hydra& bank,
+                           const std::vector<uint8_t>& usable) {
+    if (!out.Create(path.c_str())) return false;
+    const bool written = WriteRecords(out, path, bank, usable);
+    out.Close();
+    // A project cut short would load as fewer instruments or not at all.
+    if (!written) out.Remove(path.c_str());
+    return written;
 }

@@ -21,7 +21,7 @@ void PutId(uint8_t* b, const char* id) {
 // no allocation of its size.
 constexpr int64_t kBlockFrames = 32768;
 
-bool CopyFrames(KFile& out, const SfSampleHeader& s, const SfSampleHeader* partner, const SampleData& data) {
+bool CopyFrames(OutputSink& out, const SfSampleHeader& s, const SfSampleHeader* partner, const SampleData& data) {
     const int64_t frames = static_cast<int64_t>(s.end) - s.start;
     std::vector<uint8_t> first(static_cast<size_t>(kBlockFrames) * 2), second, frame;
     if (partner != nullptr) {
@@ -74,7 +74,7 @@ void EncodeWaveHeader(uint8_t* h, int channels, uint32_t sampleRate, uint32_t da
     Put32(h + 40, dataBytes);
 }
 
-bool WriteSampleWave(const wchar_t* path, const Hydra& bank, uint16_t m, const SampleData& data) {
+bool WriteSampleWave(OutputSink& out, const wchar_t* path, const Hydra& bank, uint16_t m, const SampleData& data) {
     if (m >= bank.shdrCount || data.file == nullptr) return false;
     const SfSampleHeader& s = bank.shdr[m];
     const SfSampleHeader* partner = nullptr;
@@ -89,15 +89,12 @@ bool WriteSampleWave(const wchar_t* path, const Hydra& bank, uint16_t m, const S
     if (static_cast<int64_t>(s.start) * 2 + channelBytes > data.bytes) return false;
     if (partner != nullptr && static_cast<int64_t>(partner->start) * 2 + channelBytes > data.bytes) return false;
 
-    KFile out;
     if (!out.Create(path)) return false;
     uint8_t header[kWaveHeaderSize];
     EncodeWaveHeader(header, channels, s.sampleRate, static_cast<uint32_t>(dataBytes));
-    if (!out.Write(header, kWaveHeaderSize) || !CopyFrames(out, s, partner, data)) {
-        // A file that is not all there would play garbage: none is better.
-        out.Close();
-        RemoveFile(path);
-        return false;
-    }
-    return true;
+    const bool written = out.Write(header, kWaveHeaderSize) && CopyFrames(out, s, partner, data);
+    out.Close();
+    // A file that is not all there would play garbage: none is better.
+    if (!written) out.Remove(path);
+    return written;
 }

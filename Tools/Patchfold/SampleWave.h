@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Hydra.h"
+#include "OutputSink.h"
 #include "Platform.h"
 
 #include <cstdint>
@@ -22,5 +23,5 @@ struct SampleData {
 // as a stereo file of it and its sampleLink partner, this sample first when
 // the partner is the right channel, else the partner first, so that both
 // members give the same file. The sample must be usable (see UsableSamples).
-// False, with nothing left at path, when the file cannot be written.
-bool WriteSampleWave(const wchar_t* path, const Hydra& bank, uint16_t m, const SampleData& data);
+// False, with nothing left at path, when the file cannot be written in full.
+bool WriteSampleWave(OutputSink& out, const wchar_t* path, const Hydra& bank, uint16_t m, const SampleData& data);

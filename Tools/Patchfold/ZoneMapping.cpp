@@ -1,6 +1,5 @@
 #include "ZoneMapping.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -42,14 +41,19 @@ std::vector<uint8_t> UsableSamples(const Hydra& bank, int64_t dataBytes) {
 
 namespace {
 
+// A written stereo zone: its sample and the partner sounding in its WAV.
+struct StereoZone {
+    uint16_t sample, partner;
+};
+
 struct ZoneState {
     int32_t keyLow = 0, keyHigh = 127, velocityLow = 1, velocityHigh = 127;
     float attack = 0.0f, decay = 0.0f, sustain = 0.0f, release = 300.0f;
     int32_t startOffset = 0, fine = 0, rootOverride = 0, loopMode = 0;
-    // The partners of the stereo zones written so far whose own zone is still
-    // to come: a pair gives one zone, and its second member is skipped
-    // wherever it follows, but only it.
-    std::vector<uint16_t> partnersToSkip;
+    // The stereo zones written so far whose partner's zone is still to come:
+    // a pair gives one zone, and its other member is skipped wherever it
+    // follows, but only it.
+    std::vector<StereoZone> stereoZones;
 
     // What a sampleID resets; loop mode and envelope carry over.
     void NextZone() {
@@ -73,14 +77,27 @@ uint8_t RootKey(int32_t rootOverride, const SfSampleHeader& s) {
     return IsKey(s.originalPitch) ? s.originalPitch : 60;
 }
 
-// The sample that the stereo sample m is written with, when the two are
-// linked to each other; -1 for a mono sample or a link that is not returned.
-int LinkedPartner(const Hydra& bank, uint16_t m) {
+// The sample that sounds beside m in m's stereo WAV, whether or not it
+// names m back; -1 for a mono sample or one linked to itself.
+int StereoPartner(const Hydra& bank, uint16_t m) {
     const SfSampleHeader& s = bank.shdr[m];
     if (s.sampleType == kSfMonoSample || s.sampleLink >= bank.shdrCount || s.sampleLink == m) return -1;
-    const SfSampleHeader& partner = bank.shdr[s.sampleLink];
-    if (partner.sampleType == kSfMonoSample || partner.sampleLink != m) return -1;
     return s.sampleLink;
+}
+
+// Whether the zone of sample m belongs to a stereo zone already written:
+// it is that zone's partner, or it would sound that zone's sample again as
+// its own partner. A pair linked one way only thus gives one zone too. The
+// stereo zone is taken, so a pair given twice gives two zones.
+bool TakeStereoZone(std::vector<StereoZone>& written, const Hydra& bank, uint16_t m) {
+    const int partner = StereoPartner(bank, m);
+    for (auto z = written.begin(); z != written.end(); ++z) {
+        if (z->partner == m || (partner >= 0 && z->sample == partner)) {
+            written.erase(z);
+            return true;
+        }
+    }
+    return false;
 }
 
 KZoneRecord ZoneFor(const ZoneState& z, const SfSampleHeader& s, uint16_t sample) {
@@ -155,13 +172,10 @@ std::vector<KZoneRecord> MapInstrumentZones(const Hydra& bank, int instrument, c
         case kGenSampleId: {
             const uint16_t sample = static_cast<uint16_t>(gen.genAmount);
             const bool valid = sample < usable.size() && usable[sample] != 0;
-            const auto partner = std::find(z.partnersToSkip.begin(), z.partnersToSkip.end(), sample);
-            const bool skipped = valid && partner != z.partnersToSkip.end();
-            if (skipped) z.partnersToSkip.erase(partner);
-            if (valid && !skipped) {
+            if (valid && !TakeStereoZone(z.stereoZones, bank, sample)) {
                 zones.push_back(ZoneFor(z, bank.shdr[sample], sample));
-                const int other = LinkedPartner(bank, sample);
-                if (other >= 0) z.partnersToSkip.push_back(static_cast<uint16_t>(other));
+                const int partner = StereoPartner(bank, sample);
+                if (partner >= 0) z.stereoZones.push_back({sample, static_cast<uint16_t>(partner)});
             }
             z.NextZone();
             break;

@@ -32,6 +32,5 @@ LaunchCheck MakeConverterLaunch(const std::wstring& programPath, const std::wstr
     if (command.size() >= kCommandChars) return LaunchCheck::kPathsTooLong;
     launch.application = application;
     launch.commandLine = command;
-    launch.project = output + L"\\" + BankBaseName(bank) + L".kss";
     return LaunchCheck::kReady;
 }

@@ -21,34 +21,6 @@ constexpr wchar_t kNotConverted[] =
 
 void Tell(const wchar_t* text) { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }
 
-// The project file as it stands. The converter ends with 0 whatever
-// happened: only its project tells whether it converted.
-struct ProjectStamp {
-    bool exists = false;
-    FILETIME written = {};
-    DWORD sizeHigh = 0, sizeLow = 0;
-};
-
-ProjectStamp StampOf(const std::wstring& path) {
-    ProjectStamp stamp;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        stamp.exists = true;
-        stamp.written = data.ftLastWriteTime;
-        stamp.sizeHigh = data.nFileSizeHigh;
-        stamp.sizeLow = data.nFileSizeLow;
-    }
-    return stamp;
-}
-
-// A project left from an earlier conversion is not one written now.
-bool ProjectWritten(const ProjectStamp& before, const ProjectStamp& after) {
-    if (!after.exists) return false;
-    return !before.exists || ::CompareFileTime(&before.written, &after.written) != 0 ||
-           before.sizeHigh != after.sizeHigh || before.sizeLow != after.sizeLow;
-}
-
 } // namespace
 
 CSF2KSSDlg::CSF2KSSDlg(CWnd* parent)
@@ -143,7 +115,6 @@ void CSF2KSSDlg::OnConvert() {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process = {};
-    const ProjectStamp before = StampOf(launch.project);
     // Named as the application too: the system then never looks for a
     // program at each space of the folder's path.
     if (!::CreateProcessW(launch.application.c_str(), commandLine, nullptr, nullptr, TRUE, BELOW_NORMAL_PRIORITY_CLASS,
@@ -152,12 +123,16 @@ void CSF2KSSDlg::OnConvert() {
         return;
     }
     // A conversion takes moments: the dialog waits for it without handling
-    // its messages.
+    // its messages. The converter has ended when its process has, whatever
+    // its first thread did, and it ends with 0 only when it wrote its
+    // project and every sample.
     SetWindowText(L"Converting...");
-    ::WaitForSingleObject(process.hThread, INFINITE);
-    ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
-    if (!ProjectWritten(before, StampOf(launch.project))) {
+    DWORD exitCode = 0;
+    const bool converted = ::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                           ::GetExitCodeProcess(process.hProcess, &exitCode) && exitCode == 0;
+    ::CloseHandle(process.hProcess);
+    if (!converted) {
         SetWindowText(m_caption.c_str());
         Tell(kNotConverted);
         return;

@@ -105,6 +105,15 @@ inline int RunProgram(const std::vector<std::wstring>& arguments, const std::wst
 #endif
 }
 
+// What a program printed, each line ending in "\n" (Windows programs end
+// theirs in "\r\n").
+inline std::string PrintedText(const Bytes& printed) {
+    std::string text;
+    for (uint8_t c : printed)
+        if (c != '\r') text += static_cast<char>(c);
+    return text;
+}
+
 // A test name from a case's description: its letters and digits.
 inline std::string CaseName(const char* what) {
     std::string name;

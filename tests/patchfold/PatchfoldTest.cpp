@@ -82,7 +82,7 @@ TEST(PatchfoldTest, DamagedBanksConvertWhatTheyCan) {
 
 // Output paths longer than the 255 characters a project stores are refused
 // before anything is written. The prefix folder does not exist: a name that
-// fits is taken and then fails to be created.
+// fits is taken and then its samples folder fails to be created.
 TEST(PatchfoldTest, AnOutputPathThatDoesNotFitIsRefused) {
     ConverterRig rig;
     const std::wstring base = rig.Prefix() + L"missing\\";
@@ -91,28 +91,26 @@ TEST(PatchfoldTest, AnOutputPathThatDoesNotFitIsRefused) {
 
     // The project name "LongerBankName.kss" (18) is the longest here.
     const std::wstring bank = rig.Bank(TwoSampleBank().Build(), L"LongerBankName.sf2");
-    EXPECT_EQ(ConvertBank(bank.c_str(), prefixOf(kMaxOutputPath - 18).c_str()), PatchfoldResult::kNoProject);
+    EXPECT_EQ(ConvertBank(bank.c_str(), prefixOf(kMaxOutputPath - 18).c_str()), PatchfoldResult::kNoSample);
     EXPECT_EQ(ConvertBank(bank.c_str(), prefixOf(kMaxOutputPath + 1 - 18).c_str()), PatchfoldResult::kPathTooLong);
 
     // "samples\\19.wav" (14) is the longest here.
     SoundFontWriter many;
     for (int i = 0; i < 20; ++i) many.AddSample("S", std::vector<int16_t>(4, 1));
     const std::wstring manySamples = rig.Bank(many.Build(), L"Q.sf2");
-    EXPECT_EQ(ConvertBank(manySamples.c_str(), prefixOf(kMaxOutputPath - 14).c_str()), PatchfoldResult::kNoProject);
+    EXPECT_EQ(ConvertBank(manySamples.c_str(), prefixOf(kMaxOutputPath - 14).c_str()), PatchfoldResult::kNoSample);
     EXPECT_EQ(ConvertBank(manySamples.c_str(), prefixOf(kMaxOutputPath + 1 - 14).c_str()),
               PatchfoldResult::kPathTooLong);
     EXPECT_FALSE(rig.AnythingWritten());
 }
 
-TEST(PatchfoldTest, AWaveThatCannotBeCreatedIsSkippedAndStillNamed) {
+// A project would name the WAV that is not there: none is begun.
+TEST(PatchfoldTest, AWaveThatCannotBeCreatedEndsTheConversionWithoutAProject) {
     ConverterRig rig;
     fs::create_directories(fs::path(rig.Out(L"samples/1.wav")));
-    ASSERT_EQ(rig.Convert(TwoSampleBank().Build()), PatchfoldResult::kConverted);
+    ASSERT_EQ(rig.Convert(TwoSampleBank().Build()), PatchfoldResult::kNoSample);
     EXPECT_EQ(rig.Wave(0).size(), 44u + 80);
-    const Bytes b = rig.Project();
-    const size_t zones = kProjectHeader + kProjectInfo + kInstrument1000;
-    ASSERT_EQ(b.size(), zones + 2 * kZone1000);
-    EXPECT_EQ(TextAt(b, zones + kZone1000), "1.wav");
+    EXPECT_FALSE(fs::exists(fs::path(rig.Out(L"Piano.kss"))));
 }
 
 TEST(PatchfoldTest, AProjectThatCannotBeCreatedLeavesTheWaves) {
@@ -130,15 +128,17 @@ TEST(PatchfoldTest, AnExistingSamplesFolderIsUsedAndItsFilesReplaced) {
     EXPECT_EQ(rig.Wave(0).size(), 44u + 80);
 }
 
-// The program itself: it prints nothing and always ends with 0.
-TEST(PatchfoldTest, TheProgramPrintsNothingAndEndsWithZero) {
+// The program itself: it ends with 0 and prints nothing when it converted
+// or was given no bank; otherwise it ends with 1 and says on stderr what
+// failed.
+TEST(PatchfoldTest, TheProgramEndsWithZeroOnlyWhenItConverted) {
     ConverterRig rig;
     const std::wstring log = rig.folder.File(L"log.txt");
     EXPECT_EQ(RunProgram({}, log), 0);
     EXPECT_TRUE(ReadBytes(log).empty());
     const std::wstring missing = ConverterPath(rig.folder.File(L"missing.sf2"));
-    EXPECT_EQ(RunProgram({missing, rig.Prefix()}, log), 0);
-    EXPECT_TRUE(ReadBytes(log).empty());
+    EXPECT_EQ(RunProgram({missing, rig.Prefix()}, log), 1);
+    EXPECT_EQ(PrintedText(ReadBytes(log)), WideToUtf8((L"Can not read the sf2 file " + missing).c_str()) + "\n");
     EXPECT_FALSE(rig.AnythingWritten());
 
     const std::wstring bank = rig.Bank(TwoSampleBank().Build());

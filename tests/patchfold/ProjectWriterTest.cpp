@@ -113,7 +113,7 @@ TEST(ProjectWriterTest, ZoneCountsLeaveOutSkippedPartners) {
     } cases[] = {
         {"A, L, R, B", {0, 1, 2, 3}, {"0.wav", "1.wav", "3.wav"}},
         {"L, B, R: the pair and B", {1, 3, 2}, {"1.wav", "3.wav"}},
-        {"X (left, linked to B but not back), B", {4, 3}, {"4.wav", "3.wav"}},
+        {"X (left, linked to B but not back), B: B sounds in X's zone", {4, 3}, {"4.wav"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,6 +132,65 @@ TEST(ProjectWriterTest, ZoneCountsLeaveOutSkippedPartners) {
         const WrittenZones written = FirstInstrumentsZones(b);
         EXPECT_EQ(written.count, static_cast<int32_t>(c.paths.size()));
         EXPECT_EQ(written.paths, c.paths);
+    }
+}
+
+// A written zone: its sample's WAV and that WAV's channel count.
+struct Zone {
+    std::string path;
+    int channels;
+    bool operator==(const Zone& o) const { return path == o.path && channels == o.channels; }
+};
+void PrintTo(const Zone& z, std::ostream* os) { *os << z.path << " (" << z.channels << " channels)"; }
+
+// A stereo link gives one stereo zone, whichever way it runs and whichever
+// member's zone comes first: a zone that names a partner which does not name
+// it back skips that partner's zone as a pair linked both ways does, and a
+// zone whose partner already sounds in a stereo zone before it is skipped.
+TEST(ProjectWriterTest, AStereoLinkMakesOneStereoZoneWhicheverWayItRuns) {
+    // 0 mono A, 1 and 2 the pair L and R linked both ways, 3 mono B; linked
+    // one way only: 4 a left P naming the right Q (5), which names B; 7 a
+    // right V naming the left U (6), which names B.
+    SoundFontWriter w;
+    w.AddSample("A", std::vector<int16_t>(10, 1));
+    w.AddStereoPair("S", std::vector<int16_t>(10, 2), std::vector<int16_t>(10, 3));
+    w.AddSample("B", std::vector<int16_t>(10, 4));
+    w.AddSample("P", std::vector<int16_t>(10, 5), 60, 0, 0, 44100, kSfLeftSample, 5);
+    w.AddSample("Q", std::vector<int16_t>(10, 6), 60, 0, 0, 44100, kSfRightSample, 3);
+    w.AddSample("U", std::vector<int16_t>(10, 7), 60, 0, 0, 44100, kSfLeftSample, 3);
+    w.AddSample("V", std::vector<int16_t>(10, 8), 60, 0, 0, 44100, kSfRightSample, 6);
+    struct Case {
+        const char* what;
+        std::vector<int16_t> samples;
+        std::vector<Zone> zones;
+    } cases[] = {
+        {"L, R: linked both ways", {1, 2}, {{"1.wav", 2}}},
+        {"R, L: linked both ways", {2, 1}, {{"2.wav", 2}}},
+        {"P, Q: the left names the right", {4, 5}, {{"4.wav", 2}}},
+        {"Q, P: the left names the right, which comes first", {5, 4}, {{"5.wav", 2}}},
+        {"V, U: the right names the left", {7, 6}, {{"7.wav", 2}}},
+        {"U, V: the right names the left, which comes first", {6, 7}, {{"6.wav", 2}}},
+        {"P, A, Q: the named zone later", {4, 0, 5}, {{"4.wav", 2}, {"0.wav", 1}}},
+        {"P, Q, P, Q: the pair twice", {4, 5, 4, 5}, {{"4.wav", 2}, {"4.wav", 2}}},
+        {"A, B: an unlinked pair", {0, 3}, {{"0.wav", 1}, {"3.wav", 1}}},
+        {"U, P: stereo samples not linked to each other", {6, 4}, {{"6.wav", 2}, {"4.wav", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundFontWriter bank = w;
+        std::vector<std::vector<SfGen>> zones;
+        for (int16_t s : c.samples) zones.push_back({{53, s}});
+        bank.AddInstrument("Link", zones);
+        ConverterRig rig;
+        ASSERT_EQ(rig.Convert(bank.Build()), PatchfoldResult::kConverted);
+        const WrittenZones written = FirstInstrumentsZones(rig.Project());
+        EXPECT_EQ(written.count, static_cast<int32_t>(c.zones.size()));
+        std::vector<Zone> made;
+        for (const std::string& path : written.paths) {
+            const Bytes wave = rig.Wave(std::stoi(path));
+            made.push_back({path, wave.size() > 22 ? U16At(wave, 22) : 0});
+        }
+        EXPECT_EQ(made, c.zones);
     }
 }
 

@@ -202,8 +202,8 @@ TEST(ZoneMappingTest, EachInstrumentStartsFromTheDefaults) {
     EXPECT_EQ(zones[1].at(0).ampAttack, 0.0f);
 }
 
-// A stereo pair gives one zone, for whichever member comes first; only the
-// other member's zone is skipped, wherever it follows.
+// A stereo pair gives one zone, for whichever member comes first, however
+// it is linked; only the other member's zone is skipped, wherever it follows.
 TEST(ZoneMappingTest, TheZoneOfAWrittenStereoZonesPartnerIsSkipped) {
     struct Case {
         const char* what;
@@ -219,9 +219,9 @@ TEST(ZoneMappingTest, TheZoneOfAWrittenStereoZonesPartnerIsSkipped) {
         {"L, L, R, R", {1, 1, 2, 2}, {"1.wav", "1.wav"}},
         {"L alone", {1}, {"1.wav"}},
         {"A, A", {0, 0}, {"0.wav", "0.wav"}},
-        {"X linked to B, B", {4, 3}, {"4.wav", "3.wav"}},
+        {"X linked to B, B: B sounds in X's zone", {4, 3}, {"4.wav"}},
         {"X linked to B, A", {4, 0}, {"4.wav", "0.wav"}},
-        {"Y linked to L, L, R", {5, 1, 2}, {"5.wav", "1.wav"}},
+        {"Y linked to L, L, R: L sounds in Y's zone, R with L in R's", {5, 1, 2}, {"5.wav", "2.wav"}},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<SfGen>> gens;

@@ -250,10 +250,10 @@ INSTANTIATE_TEST_SUITE_P(Names, NamedPathsTest, ::testing::Values(kWithSpaces, k
                              return name;
                          });
 
-// The converter ends with 0 whatever happened: a conversion that wrote no
-// project (a file that is no bank, a project that cannot be created, a
-// project left from before that was not written again) says so in a box of
-// the dialog's own, and the dialog converts again after it.
+// A conversion that wrote no project (a file that is no bank, a project that
+// cannot be created, a project left from before that was not written again)
+// says so in a box of the dialog's own, and the dialog converts again after
+// it.
 TEST_F(FrontEndTest, SaysWhenAConversionWroteNoProjectAndConvertsAgainAfter) {
     const std::wstring output = temp.Path() + L"\\Out Dir";
     ASSERT_TRUE(MakeFolders(output));
@@ -454,23 +454,32 @@ TEST_F(FrontEndTest, RefusesWhatItCanNotConvertAndConvertsUpToTheLimits) {
 }
 
 // The converter as a stand-in that reports how it was started and ends
-// only when the test lets it.
+// only when the test lets it, as the test plans.
 class StandIn {
 public:
-    explicit StandIn(const std::wstring& report) : report_(report) {
+    explicit StandIn(const std::wstring& report) : report_(report), plan_(report + L".plan") {
         const std::wstring name = L"korvo-standin-" + std::to_wstring(::GetCurrentProcessId());
         release_ = ::CreateEventW(nullptr, TRUE, FALSE, name.c_str());
         // The front end passes its environment on to the converter.
         ::SetEnvironmentVariableW(L"KORVO_STANDIN_REPORT", report.c_str());
         ::SetEnvironmentVariableW(L"KORVO_STANDIN_RELEASE", name.c_str());
+        ::SetEnvironmentVariableW(L"KORVO_STANDIN_PLAN", plan_.c_str());
     }
     ~StandIn() {
         Release();
         ::SetEnvironmentVariableW(L"KORVO_STANDIN_REPORT", nullptr);
         ::SetEnvironmentVariableW(L"KORVO_STANDIN_RELEASE", nullptr);
+        ::SetEnvironmentVariableW(L"KORVO_STANDIN_PLAN", nullptr);
         ::CloseHandle(release_);
     }
     void Release() { ::SetEvent(release_); }
+    void Hold() { ::ResetEvent(release_); }
+    // How its next run ends (see StandInConverter.cpp).
+    bool Plan(int exitCode, const std::string& project, bool mainThreadEndsFirst) const {
+        const std::string line =
+            std::to_string(exitCode) + " " + project + " " + (mainThreadEndsFirst ? "1" : "0") + "\n";
+        return WriteBytes(plan_, Bytes(line.begin(), line.end()));
+    }
     // The lines of its report so far.
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
@@ -481,6 +490,7 @@ public:
 
 private:
     std::wstring report_;
+    std::wstring plan_;
     HANDLE release_;
 };
 
@@ -523,6 +533,72 @@ TEST_F(FrontEndTest, StartsTheConverterHiddenAndWaitsForItWithoutHandlingItsWind
     EXPECT_TRUE(program.Ended(20000));
     EXPECT_EQ(converter.Lines().size(), 6u) << "converted once";
     EXPECT_TRUE(Exists(project));
+    ::DeleteFileW(project.c_str());
+}
+
+// The front end decides from the converter's exit code, when its process
+// has ended: not from the project's file time (a project cut short is
+// newer; a good one written again within a volume's 2-second file times
+// looks untouched), and not when its main thread has ended.
+TEST_F(FrontEndTest, DecidesFromTheConvertersExitCodeOnceItsProcessHasEnded) {
+    struct Case {
+        const char* what;
+        int exitCode;
+        const char* project;   // how the stand-in leaves it
+        bool mainThreadEndsFirst;
+    } cases[] = {
+        {"0, its project the same to the 2 seconds", 0, "same", false},
+        {"1, a project cut short", 1, "partial", false},
+        {"1, no project", 1, "none", false},
+        {"0 after its main thread has ended", 0, "empty", true},
+        {"1 after its main thread has ended, a project cut short", 1, "partial", true},
+    };
+    const std::wstring bank = temp.Path() + L"\\Exit Code Bank.sf2";
+    // The stand-in writes its project where the converter would.
+    const std::wstring project = L"C:\\Exit Code Bank.kss";
+    ASSERT_TRUE(WriteBytes(bank, TwoInstrumentBank()));
+    StandIn converter(temp.Path() + L"\\report.txt");
+    FrontEnd program(Install(), StandInConverterProgram());
+    ASSERT_TRUE(program.Shown()) << program.Failure();
+    MessageBoxAnswerer boxes(FrontEnd::kBoxCaption, IDOK, program.ProcessId());
+    ASSERT_TRUE(program.ChooseSoundFont(bank));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(project, Bytes(4000, 7))) << "a project from before";
+        ASSERT_TRUE(converter.Plan(c.exitCode, c.project, c.mainThreadEndsFirst));
+        converter.Hold();
+        const size_t linesBefore = converter.Lines().size();
+        const size_t boxesBefore = boxes.Texts().size();
+
+        program.Press(1005);
+        ASSERT_TRUE(program.WaitForCaption(L"Converting...", 20000)) << testing::PrintToString(program.Caption());
+        if (c.mainThreadEndsFirst) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (converter.Lines().size() < linesBefore + 7 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(converter.Lines().back(), "main thread ended");
+            // Its process runs on: the dialog still waits.
+            EXPECT_FALSE(Answers(program.Dialog(), 1000));
+            EXPECT_EQ(program.Caption(), L"Converting...");
+        }
+        converter.Release();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(program.WaitForCaption(L"Done", 20000)) << testing::PrintToString(program.Caption());
+            EXPECT_TRUE(Answers(program.Dialog(), 5000));
+            EXPECT_EQ(boxes.Texts().size(), boxesBefore);
+            continue;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (boxes.Texts().size() == boxesBefore && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<MessageBoxAnswerer::Box> answered = boxes.Answered();
+        ASSERT_EQ(answered.size(), boxesBefore + 1);
+        EXPECT_EQ(answered.back().text, kNotConverted);
+        EXPECT_TRUE(answered.back().hasOwner) << "the box belongs to the dialog";
+        EXPECT_TRUE(program.WaitUntilNoBox(10000));
+        EXPECT_EQ(program.Caption(), FrontEnd::kCaption) << "not \"Done\"";
+    }
+    EXPECT_EQ(program.Close(), 0);
     ::DeleteFileW(project.c_str());
 }
 

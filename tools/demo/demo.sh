@@ -59,9 +59,10 @@ run_step() {
 
 make_soundfont() { windows "$programs/demo_soundfont.exe" "$(winpath "$out/KorvoDemo.sf2")"; }
 
-# patchfold prints nothing and always ends with 0: what it wrote tells.
+# patchfold prints nothing when it converted; otherwise it ends with 1 and
+# says what it could not read or write.
 convert() {
-  windows "$dist/patchfold.exe" "$(winpath "$out/KorvoDemo.sf2")" "$(winpath "$out")\\"
+  windows "$dist/patchfold.exe" "$(winpath "$out/KorvoDemo.sf2")" "$(winpath "$out")\\" || return 1
   local samples
   samples=$(find "$out/samples" -name '*.wav' 2>/dev/null | wc -l)
   if [ ! -s "$out/KorvoDemo.kss" ] || [ "$samples" -eq 0 ]; then
