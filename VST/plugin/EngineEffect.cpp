@@ -90,6 +90,7 @@ bool KEngineEffect::getProgramNameIndexed(VstInt32 category, VstInt32 index, cha
 }
 
 bool KEngineEffect::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+    if (index < 0 || index >= kNumOutputs) return false;
     std::snprintf(properties->label, sizeof properties->label, "Korvo Sampler Audio Out %d", index + 1);
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
     return true;

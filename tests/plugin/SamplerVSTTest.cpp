@@ -1,5 +1,6 @@
 #include "SamplerVST.h"
 
+#include "DispatcherSweep.h"
 #include "EffectBench.h"
 #ifdef _WIN32
 #include "DialogFinder.h"
@@ -96,6 +97,29 @@ TEST_F(SamplerVSTTest, Identity) {
     e->dispatcher(e, effSetProgramName, 0, 0, const_cast<char*>(long40.c_str()), 0);
     e->dispatcher(e, effGetProgramName, 0, 0, text, 0);
     EXPECT_EQ(std::string(text), std::string(23, 'L'));
+}
+
+TEST_F(SamplerVSTTest, EveryOpcodeTakesNullAndExtremeArguments) {
+    auto p = Plugin();
+    AEffect* e = p->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    EXPECT_GT(SweepDispatcher(e), 2000);
+    EXPECT_EQ(e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0), 0) << "no program number out of range taken";
+    EXPECT_EQ(p->getSampleRate(), 44100.0f) << "no rate of 0 taken";
+    EXPECT_EQ(p->engine.sampleRate, 44100);
+
+    // Still a working instrument afterwards.
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    const std::wstring wav = Wav(L"after.wav");
+    if (p->engine.instruments[0] == nullptr) p->engine.AddInstrument(0, 0);
+    ASSERT_GE(p->engine.instruments[0]->AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    p->engine.UpdateGains();
+    SendMidi(e, 0x90, 60, 127);
+    Outputs out(512);
+    e->processReplacing(e, nullptr, out.pointers, 512);
+    EXPECT_GT(out.PeakOfAll(), 0.1f);
+    p.release(); // effClose deletes the object
+    EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0), 1);
 }
 
 TEST_F(SamplerVSTTest, BusyUntilOpen) {
