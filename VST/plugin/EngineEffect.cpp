@@ -30,6 +30,13 @@ KEngineEffect::~KEngineEffect() { StopGraphics(graphicsToken); }
 
 bool KEngineEffect::RenderUnlessBusy(float** outputs, VstInt32 frames) {
     if (busy.load(std::memory_order_acquire)) return false;
+    if (frames < 1) {
+        // Hosts pass events with empty blocks (at transport stops): they
+        // wait, in their order, for the first frame of the next real block.
+        for (int32_t i = 0; i < midiQueue.count; ++i) midiQueue.events[i].deltaFrames = 0;
+        editorMidi_.DueAtNextBlock();
+        return false;
+    }
     std::memcpy(&engine.events, &midiQueue, sizeof midiQueue);
     const int fromEditor = editorMidi_.Peek(engine.events);
     if (!engine.Process(outputs, frames)) return true; // an edit holds the engine: next block

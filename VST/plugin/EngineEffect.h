@@ -49,7 +49,8 @@ public:
 protected:
     // Unless busy: hands the queued events to the engine and renders the
     // block (the events stay queued when an edit holds the engine). False
-    // when busy, having touched nothing.
+    // when busy, having touched nothing, and for a block of no frames,
+    // whose events wait for the next block's first frame.
     bool RenderUnlessBusy(float** outputs, VstInt32 frames);
     // The block's left and right output peaks, for the editor's meters.
     virtual void UpdateOutputMeters(float peakLeft, float peakRight) = 0;

@@ -11,6 +11,7 @@
 #include "PluginHost.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
+#include "ZeroFrameBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,17 @@ TEST_F(PlayerDllTest, EveryOpcodeTakesNullAndExtremeArguments) {
     EXPECT_GT(host.PairPeak(0), 0.1f);
     host.Close();
     EXPECT_EQ(answerer.Texts(), kNoBox);
+}
+
+TEST_F(PlayerDllTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
+    MessageBoxAnswerer answerer(L"Korvo Sampler Player");
+    PluginHost host(set.library);
+    AEffect* e = host.effect();
+    ASSERT_NE(e, nullptr);
+    host.Open(44100.0f, 512);
+    for (const ZeroFrameCase& c : ZeroFrameCases())
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+    host.Close();
 }
 
 TEST_F(PlayerDllTest, AStampedCopyPlaysItsLibrary) {

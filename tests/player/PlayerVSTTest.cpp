@@ -3,6 +3,7 @@
 #include "PlayerRig.h"
 
 #include "DispatcherSweep.h"
+#include "ZeroFrameBlocks.h"
 #include "MessageBoxAnswerer.h"
 #include "PluginPlatform.h"
 #include "StoredFields.h"
@@ -268,6 +269,26 @@ TEST_F(PlayerVSTTest, EveryOpcodeTakesNullAndExtremeArguments) {
     EXPECT_GT(out.PeakOfAll(), 0.1f);
     p.release(); // effClose deletes the object
     EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0), 1);
+}
+
+TEST_F(PlayerVSTTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
+    KInstrument& in = rig.AddInstrument(0, 0, {1}, rig.Wav(L"held.wav"));
+    in.zones[0]->ampRelease = 10.0f;
+    const PlayerSet set = rig.MakeSet();
+    auto p = PlayerRig::Player(set.library);
+    AEffect* e = p->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    for (const ZeroFrameCase& c : ZeroFrameCases()) {
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+        // The editor's own events (keyboard, faders) alike.
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) {
+            for (const VstMidiEvent& m : events) {
+                const uint8_t bytes[3] = {static_cast<uint8_t>(m.midiData[0]), static_cast<uint8_t>(m.midiData[1]),
+                                          static_cast<uint8_t>(m.midiData[2])};
+                p->QueueMidiEvent(bytes, m.deltaFrames);
+            }
+        });
+    }
 }
 
 TEST_F(PlayerVSTTest, PlaysTheEmbeddedSampleStreamedFromTheBank) {

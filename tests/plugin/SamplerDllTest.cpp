@@ -7,6 +7,7 @@
 #include "ProjectChunk.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
+#include "ZeroFrameBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,19 @@ TEST(SamplerDll, EveryOpcodeTakesNullAndExtremeArguments) {
     host.SendMidi({{0x90, 60, 127, 0}});
     host.Render(512);
     EXPECT_GT(host.PairPeak(0), 0.2f);
+    host.Close();
+}
+
+TEST(SamplerDll, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
+    TempFolder folder;
+    std::vector<uint8_t> chunk = OneZoneChunk(folder);
+    PluginHost host(SamplerDll());
+    AEffect* e = host.effect();
+    ASSERT_NE(e, nullptr);
+    host.Open(44100.0f, 512);
+    ASSERT_EQ(host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 1);
+    for (const ZeroFrameCase& c : ZeroFrameCases())
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
     host.Close();
 }
 

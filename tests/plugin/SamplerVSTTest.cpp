@@ -8,6 +8,7 @@
 #include "StoredFields.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
+#include "ZeroFrameBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,28 @@ TEST_F(SamplerVSTTest, PlaysAndFallsSilent) {
     p->QueueMidiEvent(note, 0);
     e->processReplacing(e, nullptr, a.pointers, 512);
     EXPECT_GT(a.Peak(0), 0.1f);
+}
+
+TEST_F(SamplerVSTTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
+    auto p = Plugin();
+    const std::wstring wav = Wav(L"held.wav");
+    KInstrument& in = *p->engine.instruments[0];
+    ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    in.zones[0]->ampRelease = 10;
+    p->engine.UpdateGains();
+    AEffect* e = p->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    for (const ZeroFrameCase& c : ZeroFrameCases()) {
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+        // The editor's own events (audition, key strip) alike.
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) {
+            for (const VstMidiEvent& m : events) {
+                const uint8_t bytes[3] = {static_cast<uint8_t>(m.midiData[0]), static_cast<uint8_t>(m.midiData[1]),
+                                          static_cast<uint8_t>(m.midiData[2])};
+                p->QueueMidiEvent(bytes, m.deltaFrames);
+            }
+        });
+    }
 }
 
 TEST_F(SamplerVSTTest, EditorEventsFromAnotherThreadAllArrive) {
