@@ -1,5 +1,6 @@
 #include "EngineEffect.h"
 
+#include "Platform.h"
 #include "PluginPlatform.h"
 
 #include <cstdio>
@@ -37,6 +38,7 @@ bool KEngineEffect::RenderUnlessBusy(float** outputs, VstInt32 frames) {
         editorMidi_.DueAtNextBlock();
         return false;
     }
+    FollowHostPace(frames);
     std::memcpy(&engine.events, &midiQueue, sizeof midiQueue);
     const int fromEditor = editorMidi_.Peek(engine.events);
     if (!engine.Process(outputs, frames)) return true; // an edit holds the engine: next block
@@ -48,9 +50,15 @@ bool KEngineEffect::RenderUnlessBusy(float** outputs, VstInt32 frames) {
 void KEngineEffect::processReplacing(float**, float** outputs, VstInt32 sampleFrames) {
     for (int i = 0; i < kNumOutputs; ++i)
         std::memset(outputs[i], 0, sizeof(float) * static_cast<size_t>(sampleFrames > 0 ? sampleFrames : 0));
-    // A bounce renders faster than the disk streams: asked once a block.
-    engine.SetOffline(getCurrentProcessLevel() == kVstProcessLevelOffline);
     if (RenderUnlessBusy(outputs, sampleFrames)) UpdateOutputMeters(engine.peakLeft, engine.peakRight);
+}
+
+void KEngineEffect::FollowHostPace(VstInt32 frames) {
+    // A bounce renders faster than the disk streams, and so may a host that
+    // does not say what it does: asked once a block.
+    const VstInt32 level = getCurrentProcessLevel();
+    const bool unpaced = pace_.Arrived(frames, paceRate_.load(std::memory_order_relaxed), MilliTime());
+    engine.SetOffline(level == kVstProcessLevelOffline || (level == kVstProcessLevelUnknown && unpaced));
 }
 
 void KEngineEffect::open() { busy = false; }
@@ -69,6 +77,7 @@ void KEngineEffect::setSampleRate(float rate) {
     // coefficients change together, apart from any block.
     KRenderHold hold(&engine.structure);
     engine.SetSampleRate(static_cast<int>(rate));
+    paceRate_.store(static_cast<int>(rate), std::memory_order_relaxed);
     engine.UpdateGains();
 }
 

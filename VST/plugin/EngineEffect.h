@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "MidiInbox.h"
 #include "MidiQueue.h"
+#include "RenderPace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -56,7 +57,13 @@ protected:
     virtual void UpdateOutputMeters(float peakLeft, float peakRight) = 0;
 
 private:
+    // Voices wait for the disk when the host renders offline, or unpaced
+    // without saying what it does (process level 0).
+    void FollowHostPace(VstInt32 frames);
+
     KMidiInbox editorMidi_;
+    KRenderPace pace_;
+    std::atomic<int> paceRate_{44100}; // the engine's rate, read apart from its blocks
 };
 
 // Copies at most capacity - 1 characters and terminates.
