@@ -74,11 +74,17 @@ void KEngineEffect::setSampleRate(float rate) {
     if (!(rate >= 1.0f && rate <= 10000000.0f)) return;
     AudioEffectX::setSampleRate(rate);
     // Envelope times are per-frame steps: they follow the rate. Voices and
-    // coefficients change together, apart from any block.
-    KRenderHold hold(&engine.structure);
-    engine.SetSampleRate(static_cast<int>(rate));
-    paceRate_.store(static_cast<int>(rate), std::memory_order_relaxed);
-    engine.UpdateGains();
+    // coefficients change together, apart from any block. Marked before the
+    // hold, so that automation that meets it waits for its end.
+    rateChanges_.fetch_add(1);
+    {
+        KRenderHold hold(&engine.structure);
+        engine.SetSampleRate(static_cast<int>(rate));
+        paceRate_.store(static_cast<int>(rate), std::memory_order_relaxed);
+        engine.UpdateGains();
+    }
+    rateChanges_.fetch_sub(1);
+    ApplyDeferredParameters();
 }
 
 VstInt32 KEngineEffect::processEvents(VstEvents* events) {

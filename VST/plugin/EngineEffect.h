@@ -55,6 +55,11 @@ protected:
     bool RenderUnlessBusy(float** outputs, VstInt32 frames);
     // The block's left and right output peaks, for the editor's meters.
     virtual void UpdateOutputMeters(float peakLeft, float peakRight) = 0;
+    // After a sample-rate change: the automation that arrived during it.
+    virtual void ApplyDeferredParameters() {}
+
+    // Sample-rate changes under way (their hold pauses the render only).
+    std::atomic<int> rateChanges_{0};
 
 private:
     // Voices wait for the disk when the host renders offline, or unpaced
