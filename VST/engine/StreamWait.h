@@ -19,6 +19,7 @@ public:
 
     // Audio thread, once per block: whether the host renders offline.
     void SetOffline(bool offline) { offline_ = offline; }
+    bool Offline() const { return offline_; }
 
     // Disk thread: a voice's refill is done.
     void Refilled() { filled_.fetch_add(1, std::memory_order_release); }

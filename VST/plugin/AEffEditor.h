@@ -22,7 +22,7 @@ public:
     virtual ~AEffEditor() = default;
 
     virtual VstIntPtr getRect(ERect** rect) {
-        *rect = nullptr;
+        if (rect != nullptr) *rect = nullptr;
         return 0;
     }
     virtual VstIntPtr open(void* parent) {

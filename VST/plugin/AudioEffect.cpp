@@ -35,8 +35,43 @@ VstIntPtr AudioEffect::Host(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
     return audioMaster != nullptr ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : otherwise;
 }
 
+namespace {
+// The opcodes whose ptr is a buffer or record the plug-in reads or writes:
+// with null there is nothing to answer into, so they are refused here, for
+// every effect and every override alike.
+bool NeedsPointer(VstInt32 opcode) {
+    switch (opcode) {
+    case effSetProgramName:
+    case effGetProgramName:
+    case effGetParamLabel:
+    case effGetParamDisplay:
+    case effGetParamName:
+    case effEditGetRect:
+    case effGetChunk:
+    case effSetChunk:
+    case effString2Parameter:
+    case effGetProgramNameIndexed:
+    case effGetInputProperties:
+    case effGetOutputProperties:
+    case effProcessVarIo:
+    case effGetEffectName:
+    case effGetErrorText:
+    case effGetVendorString:
+    case effGetProductString:
+    case effCanDo:
+    case effGetParameterProperties:
+    case effGetMidiProgramName:
+    case effGetMidiProgramCategory:
+    case effGetMidiKeyName:
+    case effShellGetNextPlugin: return true;
+    default: return false;
+    }
+}
+} // namespace
+
 VstIntPtr AudioEffect::dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                            float opt) {
+    if (ptr == nullptr && NeedsPointer(opcode)) return 0;
     auto* self = static_cast<AudioEffect*>(e->object);
     if (opcode == effClose) {
         self->dispatcher(opcode, index, value, ptr, opt);
@@ -85,7 +120,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case effOpen: open(); return 0;
     case effClose: close(); return 0;
     case effSetProgram:
-        if (value < numPrograms) setProgram(static_cast<VstInt32>(value));
+        if (value >= 0 && value < numPrograms) setProgram(static_cast<VstInt32>(value));
         return 0;
     case effGetProgram: return getProgram();
     case effSetProgramName: setProgramName(static_cast<char*>(ptr)); return 0;

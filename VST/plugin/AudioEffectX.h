@@ -73,14 +73,16 @@ public:
     virtual bool updateDisplay();
     virtual bool processVariableIo(void*) { return false; }
     virtual bool setSpeakerArrangement(VstSpeakerArrangement*, VstSpeakerArrangement*) { return false; }
+    // Hosts pass either out-pointer as null.
     virtual bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) {
-        *input = nullptr;
-        *output = nullptr;
+        if (input != nullptr) *input = nullptr;
+        if (output != nullptr) *output = nullptr;
         return false;
     }
+    // Through the setters: an effect's checks and its engine see the rate.
     virtual void setBlockSizeAndSampleRate(VstInt32 size, float rate) {
-        blockSize = size;
-        sampleRate = rate;
+        setBlockSize(size);
+        setSampleRate(rate);
     }
     virtual bool setBypass(bool) { return false; }
     virtual bool getEffectName(char* name) = 0;

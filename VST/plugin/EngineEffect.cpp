@@ -1,5 +1,6 @@
 #include "EngineEffect.h"
 
+#include "Platform.h"
 #include "PluginPlatform.h"
 
 #include <cstdio>
@@ -30,6 +31,14 @@ KEngineEffect::~KEngineEffect() { StopGraphics(graphicsToken); }
 
 bool KEngineEffect::RenderUnlessBusy(float** outputs, VstInt32 frames) {
     if (busy.load(std::memory_order_acquire)) return false;
+    if (frames < 1) {
+        // Hosts pass events with empty blocks (at transport stops): they
+        // wait, in their order, for the first frame of the next real block.
+        for (int32_t i = 0; i < midiQueue.count; ++i) midiQueue.events[i].deltaFrames = 0;
+        editorMidi_.DueAtNextBlock();
+        return false;
+    }
+    FollowHostPace(frames);
     std::memcpy(&engine.events, &midiQueue, sizeof midiQueue);
     const int fromEditor = editorMidi_.Peek(engine.events);
     if (!engine.Process(outputs, frames)) return true; // an edit holds the engine: next block
@@ -41,9 +50,15 @@ bool KEngineEffect::RenderUnlessBusy(float** outputs, VstInt32 frames) {
 void KEngineEffect::processReplacing(float**, float** outputs, VstInt32 sampleFrames) {
     for (int i = 0; i < kNumOutputs; ++i)
         std::memset(outputs[i], 0, sizeof(float) * static_cast<size_t>(sampleFrames > 0 ? sampleFrames : 0));
-    // A bounce renders faster than the disk streams: asked once a block.
-    engine.SetOffline(getCurrentProcessLevel() == kVstProcessLevelOffline);
     if (RenderUnlessBusy(outputs, sampleFrames)) UpdateOutputMeters(engine.peakLeft, engine.peakRight);
+}
+
+void KEngineEffect::FollowHostPace(VstInt32 frames) {
+    // A bounce renders faster than the disk streams, and so may a host that
+    // does not say what it does: asked once a block.
+    const VstInt32 level = getCurrentProcessLevel();
+    const bool unpaced = pace_.Arrived(frames, paceRate_.load(std::memory_order_relaxed), MilliTime());
+    engine.SetOffline(level == kVstProcessLevelOffline || (level == kVstProcessLevelUnknown && unpaced));
 }
 
 void KEngineEffect::open() { busy = false; }
@@ -59,10 +74,17 @@ void KEngineEffect::setSampleRate(float rate) {
     if (!(rate >= 1.0f && rate <= 10000000.0f)) return;
     AudioEffectX::setSampleRate(rate);
     // Envelope times are per-frame steps: they follow the rate. Voices and
-    // coefficients change together, apart from any block.
-    KRenderHold hold(&engine.structure);
-    engine.SetSampleRate(static_cast<int>(rate));
-    engine.UpdateGains();
+    // coefficients change together, apart from any block. Marked before the
+    // hold, so that automation that meets it waits for its end.
+    rateChanges_.fetch_add(1);
+    {
+        KRenderHold hold(&engine.structure);
+        engine.SetSampleRate(static_cast<int>(rate));
+        paceRate_.store(static_cast<int>(rate), std::memory_order_relaxed);
+        engine.UpdateGains();
+    }
+    rateChanges_.fetch_sub(1);
+    ApplyDeferredParameters();
 }
 
 VstInt32 KEngineEffect::processEvents(VstEvents* events) {
@@ -90,6 +112,7 @@ bool KEngineEffect::getProgramNameIndexed(VstInt32 category, VstInt32 index, cha
 }
 
 bool KEngineEffect::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+    if (index < 0 || index >= kNumOutputs) return false;
     std::snprintf(properties->label, sizeof properties->label, "Korvo Sampler Audio Out %d", index + 1);
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
     return true;

@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "MidiInbox.h"
 #include "MidiQueue.h"
+#include "RenderPace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -49,13 +50,25 @@ public:
 protected:
     // Unless busy: hands the queued events to the engine and renders the
     // block (the events stay queued when an edit holds the engine). False
-    // when busy, having touched nothing.
+    // when busy, having touched nothing, and for a block of no frames,
+    // whose events wait for the next block's first frame.
     bool RenderUnlessBusy(float** outputs, VstInt32 frames);
     // The block's left and right output peaks, for the editor's meters.
     virtual void UpdateOutputMeters(float peakLeft, float peakRight) = 0;
+    // After a sample-rate change: the automation that arrived during it.
+    virtual void ApplyDeferredParameters() {}
+
+    // Sample-rate changes under way (their hold pauses the render only).
+    std::atomic<int> rateChanges_{0};
 
 private:
+    // Voices wait for the disk when the host renders offline, or unpaced
+    // without saying what it does (process level 0).
+    void FollowHostPace(VstInt32 frames);
+
     KMidiInbox editorMidi_;
+    KRenderPace pace_;
+    std::atomic<int> paceRate_{44100}; // the engine's rate, read apart from its blocks
 };
 
 // Copies at most capacity - 1 characters and terminates.

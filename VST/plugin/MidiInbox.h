@@ -29,14 +29,21 @@ public:
         const uint32_t tail = tail_.load(std::memory_order_relaxed);
         const uint32_t head = head_.load(std::memory_order_acquire);
         int copied = 0;
-        for (uint32_t i = tail; i != head && block.count < KMidiQueue::kCapacity; ++i, ++copied)
-            block.events[block.count++] = slots_[i % kCapacity];
+        for (uint32_t i = tail; i != head && block.count < KMidiQueue::kCapacity; ++i, ++copied) {
+            KMidiEvent event = slots_[i % kCapacity];
+            if (static_cast<int32_t>(due_ - i) > 0) event.deltaFrames = 0;
+            block.events[block.count++] = event;
+        }
         return copied;
     }
     void Take(int count) { tail_.fetch_add(static_cast<uint32_t>(count), std::memory_order_release); }
+    // Audio thread, at a block of no frames: what waits now plays at the
+    // next block's first frame.
+    void DueAtNextBlock() { due_ = head_.load(std::memory_order_acquire); }
 
 private:
     KMidiEvent slots_[kCapacity] = {};
     std::atomic<uint32_t> head_{0};
     std::atomic<uint32_t> tail_{0};
+    uint32_t due_ = 0; // audio thread only: events before this one are due
 };

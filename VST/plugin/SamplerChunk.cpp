@@ -5,9 +5,22 @@
 #include "Platform.h"
 #include "PluginPlatform.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
+
+// Counts a scope in and out.
+class KCountedScope {
+public:
+    explicit KCountedScope(std::atomic<int>& count) : count_(count) { count_.fetch_add(1); }
+    ~KCountedScope() { count_.fetch_sub(1); }
+    KCountedScope(const KCountedScope&) = delete;
+    KCountedScope& operator=(const KCountedScope&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
 
 // The load's "Can not find samples" prompt, modal to the editor's window
 // while it is open, so that the editor takes no input meanwhile.
@@ -81,6 +94,7 @@ VstInt32 KSamplerVST::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
 
 void KSamplerVST::NewProject() {
     if (fileLoading_) return;
+    KCountedScope replacing(projectReplacing_);
     const bool wasBusy = busy.exchange(true);
     {
         // Waits for a block that is already rendering.
@@ -97,6 +111,7 @@ bool KSamplerVST::LoadProject(const wchar_t* path, int32_t pathsAsStored, bool k
     // A file that cannot be read leaves the user's work as it is.
     if (!KSamplerEngine::IsLoadableFile(path)) return false;
     if (fileLoading_) return false;
+    KCountedScope replacing(projectReplacing_);
     busy = true;
     bool loaded;
     {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -79,6 +80,34 @@ float ZoneFieldValue(const KSampleZone& zone, int p) {
 
 bool IsZoneParameter(int p) { return (p >= 3 && p <= 10) || (p >= 15 && p <= 18); }
 
+// Parameter p of a group, value in 0..1, into its instrument.
+void WriteParameter(KInstrument& in, int p, float value) {
+    const double v = value;
+    if (IsZoneParameter(p)) {
+        // The coefficients once before the next block, however many writes
+        // come: not 1024 exponentials per call.
+        uint32_t stale = 0;
+        for (KSampleZone*& slot : in.zones) {
+            KSampleZone* zone = LoadShared(slot);
+            if (zone == nullptr || zone->layer != in.currentLayer) continue;
+            stale |= SetZoneField(*zone, p, v);
+        }
+        if (stale != 0) in.MarkCoefficientsStale(stale);
+    } else {
+        switch (p) {
+        case 0: in.volume = v; break;
+        case 1: in.pan = v * 100.0; break;
+        case 2: in.currentLayer = static_cast<int32_t>(v * 12.0); break;
+        case 11: in.reverbOn = value == 1.0f ? 1 : 0; break;
+        case 12: in.reverbSend = v; break;
+        case 13: in.reverbSize = value; break;
+        case 14: in.reverbDamp = value; break;
+        default: break;
+        }
+    }
+    in.UpdateGainTargets();
+}
+
 } // namespace
 
 KInstrument* KSamplerVST::ParameterInstrument(VstInt32 index) {
@@ -91,44 +120,41 @@ KInstrument* KSamplerVST::ParameterInstrument(VstInt32 index) {
 // Hosts call these from the audio thread or any other, also while the editor
 // deletes an instrument or a zone or a project is replaced: inside the
 // structure's read scope nothing they reach is freed. A write that comes
-// while a hold is on (a load, a new project) is dropped, as a block is.
+// while a hold is on is dropped, as a block is, when the hold replaces the
+// project (a load, a new project); during a sample-rate change it waits for
+// the change's end, so the host never believes a value that was not taken.
 void KSamplerVST::setParameter(VstInt32 index, float value) {
     // Host values live in 0..1: beyond is held at the ends, NaN is no value.
-    if (std::isnan(value)) return;
+    if (std::isnan(value) || index < 0 || index >= kNumParams) return;
     value = std::clamp(value, 0.0f, 1.0f);
+    bool deferred = false, written = false;
     {
         KStructureRead read(&engine.structure);
-        if (read.Held()) return;
-        KInstrument* in = ParameterInstrument(index);
-        if (in == nullptr) return;
-        const int p = index % kGroupSize;
-        const double v = value;
-        if (IsZoneParameter(p)) {
-            // The coefficients once before the next block, however many
-            // writes come: not 1024 exponentials per call.
-            uint32_t stale = 0;
-            for (KSampleZone*& slot : in->zones) {
-                KSampleZone* zone = LoadShared(slot);
-                if (zone == nullptr || zone->layer != in->currentLayer) continue;
-                stale |= SetZoneField(*zone, p, v);
-            }
-            if (stale != 0) in->MarkCoefficientsStale(stale);
+        if (read.Held()) {
+            if (rateChanges_.load() == 0 || projectReplacing_.load() != 0) return;
+            deferredParameters_[index].store(value);
+            deferred = true;
         } else {
-            switch (p) {
-            case 0: in->volume = v; break;
-            case 1: in->pan = v * 100.0; break;
-            case 2: in->currentLayer = static_cast<int32_t>(v * 12.0); break;
-            case 11: in->reverbOn = value == 1.0f ? 1 : 0; break;
-            case 12: in->reverbSend = v; break;
-            case 13: in->reverbSize = value; break;
-            case 14: in->reverbDamp = value; break;
-            default: break;
+            // Newer than anything deferred for it.
+            deferredParameters_[index].store(std::numeric_limits<float>::quiet_NaN());
+            if (KInstrument* in = ParameterInstrument(index)) {
+                WriteParameter(*in, index % kGroupSize, value);
+                written = true;
             }
         }
-        in->UpdateGainTargets();
     }
+    // The change may have ended meanwhile, after it took up what was
+    // deferred: then nobody else will.
+    if (deferred && rateChanges_.load() == 0) ApplyDeferredParameters();
     // Outside the read scope: the host may call back into the plug-in.
-    needIdle();
+    if (written) needIdle();
+}
+
+void KSamplerVST::ApplyDeferredParameters() {
+    for (VstInt32 index = 0; index < kNumParams; ++index) {
+        const float value = deferredParameters_[index].exchange(std::numeric_limits<float>::quiet_NaN());
+        if (!std::isnan(value)) setParameter(index, value);
+    }
 }
 
 float KSamplerVST::getParameter(VstInt32 index) {

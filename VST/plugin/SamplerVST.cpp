@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -20,6 +21,7 @@ std::atomic<uint32_t> gObjects{0};
 KSamplerVST::KSamplerVST(audioMasterCallback audioMaster, KSamplerEditorFactory editorFactory)
     : KEngineEffect(audioMaster, kNumParams) {
     for (auto& slot : slotMap) slot = -1;
+    for (auto& value : deferredParameters_) value = std::numeric_limits<float>::quiet_NaN();
     pluginFolder = PluginFolder();
     chunkFileName_ = L"temp-" + std::to_wstring(ProcessId()) + L"-" + std::to_wstring(gObjects++) + L".kss";
     chunkBuffer = new (std::nothrow) uint8_t[kChunkBufferSize];

@@ -65,6 +65,7 @@ public:
 
 protected:
     void UpdateOutputMeters(float peakLeft, float peakRight) override;
+    void ApplyDeferredParameters() override;
 
 private:
     // The instrument behind a parameter's group, or null when the group's
@@ -75,4 +76,10 @@ private:
     // A file is being read into the engine: its prompt's message loop may
     // bring a host call that would replace the project under the load.
     std::atomic<bool> fileLoading_{false};
+    // A new project or a load is under way: automation meant for the
+    // instruments it replaces is dropped.
+    std::atomic<int> projectReplacing_{0};
+    // Automation that arrived during a sample-rate change, per parameter
+    // (the latest value; NaN for none), taken up when the change is done.
+    std::atomic<float> deferredParameters_[kNumParams];
 };

@@ -4,6 +4,7 @@
 // runs on across every seam of preload and ring without a click.
 #include "DiskWatch.h"
 #include "EngineRig.h"
+#include "SlowDisk.h"
 #include "VoiceRig.h"
 
 #include <atomic>
@@ -28,26 +29,6 @@ Bytes PositionWav(int64_t frames, int32_t offset) {
         .Build();
 }
 double FrameOf(float v) { return static_cast<double>(v) * 8388608.0; }
-
-// A disk whose every pass first waits: for the test to open it, and then a
-// little more, so it falls behind any render that does not wait for it.
-// Declared before the engine it slows, which may end while it is held.
-struct SlowDisk {
-    void Attach(KSamplerEngine& e, int sleepMicroseconds) {
-        engine = &e;
-        pause = sleepMicroseconds;
-        e.diskBeginCallback = [](void* user, int) {
-            auto* disk = static_cast<SlowDisk*>(user);
-            while (!disk->open.load() && !disk->engine->quitRequested.load()) std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::microseconds(disk->pause));
-        };
-        e.diskEndCallback = nullptr;
-        e.callbackUser = this;
-    }
-    std::atomic<bool> open{true};
-    KSamplerEngine* engine = nullptr;
-    int pause = 0;
-};
 
 // Real time, with the engine's own disk thread behind the render: each raw
 // frame is silence or the interpolation of the file's frames around the

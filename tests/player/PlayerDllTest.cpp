@@ -2,6 +2,7 @@
 // beside its bank folder N the way the sampler's export leaves it, loaded
 // from its file, bound through `main`, driven through the dispatcher and the
 // render entries only.
+#include "DispatcherSweep.h"
 #include "EffectBench.h"
 #include "Engine.h"
 #include "MessageBoxAnswerer.h"
@@ -10,6 +11,7 @@
 #include "PluginHost.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
+#include "ZeroFrameBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,40 @@ TEST(PlayerDll, MainReturnsNothingWithoutAHost) {
     ASSERT_TRUE(host.libraryLoaded());
     EXPECT_EQ(host.effect(), nullptr) << "a host answering version 0 is no host";
     EXPECT_EQ(answerer.Texts(), kNoBox) << "no player was made";
+}
+
+TEST_F(PlayerDllTest, EveryOpcodeTakesNullAndExtremeArguments) {
+    MessageBoxAnswerer answerer(L"Korvo Sampler Player");
+    PluginHost host(set.library);
+    ASSERT_NE(host.effect(), nullptr);
+    host.Open(44100.0f, 512);
+    void* data = nullptr;
+    ASSERT_EQ(host.Dispatch(effGetChunk, 0, 0, &data), 3712);
+    std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + 3712);
+    EXPECT_GT(SweepDispatcher(host.effect()), 2000);
+    EXPECT_EQ(host.Dispatch(effGetProgram), 0) << "no program number out of range taken";
+
+    // Still a working instrument afterwards (the sweep's zeroed chunk put
+    // the volumes at 0).
+    host.Open(44100.0f, 512);
+    EXPECT_EQ(host.Dispatch(effSetChunk, 0, 3712, state.data()), 1);
+    host.SendMidi({{0x90, 60, 127, 0}});
+    host.Render(512);
+    host.Render(512);
+    EXPECT_GT(host.PairPeak(0), 0.1f);
+    host.Close();
+    EXPECT_EQ(answerer.Texts(), kNoBox);
+}
+
+TEST_F(PlayerDllTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
+    MessageBoxAnswerer answerer(L"Korvo Sampler Player");
+    PluginHost host(set.library);
+    AEffect* e = host.effect();
+    ASSERT_NE(e, nullptr);
+    host.Open(44100.0f, 512);
+    for (const ZeroFrameCase& c : ZeroFrameCases())
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+    host.Close();
 }
 
 TEST_F(PlayerDllTest, AStampedCopyPlaysItsLibrary) {

@@ -2,6 +2,8 @@
 // of its stamp against the bank's code, its names and its render gate.
 #include "PlayerRig.h"
 
+#include "DispatcherSweep.h"
+#include "ZeroFrameBlocks.h"
 #include "MessageBoxAnswerer.h"
 #include "PluginPlatform.h"
 #include "StoredFields.h"
@@ -241,6 +243,52 @@ TEST_F(PlayerVSTTest, SilentUntilOpenAndAgainAfterClose) {
     EXPECT_TRUE(p->busy);
     e->processReplacing(e, nullptr, out.pointers, 256);
     EXPECT_EQ(out.PeakOfAll(), 0.0f) << "closed: silence again";
+}
+
+TEST_F(PlayerVSTTest, EveryOpcodeTakesNullAndExtremeArguments) {
+    rig.AddInstrument(0, 0, {1}, rig.Wav(L"s.wav"));
+    const PlayerSet set = rig.MakeSet();
+    auto p = PlayerRig::Player(set.library);
+    ASSERT_NE(p->engine.instruments[0], nullptr);
+    AEffect* e = p->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    void* data = nullptr;
+    ASSERT_EQ(e->dispatcher(e, effGetChunk, 0, 0, &data, 0), KPlayerVST::kChunkSize);
+    std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + KPlayerVST::kChunkSize);
+    EXPECT_GT(SweepDispatcher(e), 2000);
+    EXPECT_EQ(e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0), 0) << "no program number out of range taken";
+    EXPECT_EQ(p->engine.sampleRate, 44100) << "no rate of 0 taken";
+
+    // Still a working instrument afterwards (the sweep's zeroed chunk put
+    // the volume at 0).
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    EXPECT_EQ(e->dispatcher(e, effSetChunk, 0, KPlayerVST::kChunkSize, state.data(), 0), 1);
+    SendMidi(e, 0x90, 60, 127);
+    Outputs out(512);
+    for (int block = 0; block < 2; ++block) e->processReplacing(e, nullptr, out.pointers, 512);
+    EXPECT_GT(out.PeakOfAll(), 0.1f);
+    p.release(); // effClose deletes the object
+    EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0), 1);
+}
+
+TEST_F(PlayerVSTTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
+    KInstrument& in = rig.AddInstrument(0, 0, {1}, rig.Wav(L"held.wav"));
+    in.zones[0]->ampRelease = 10.0f;
+    const PlayerSet set = rig.MakeSet();
+    auto p = PlayerRig::Player(set.library);
+    AEffect* e = p->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    for (const ZeroFrameCase& c : ZeroFrameCases()) {
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+        // The editor's own events (keyboard, faders) alike.
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) {
+            for (const VstMidiEvent& m : events) {
+                const uint8_t bytes[3] = {static_cast<uint8_t>(m.midiData[0]), static_cast<uint8_t>(m.midiData[1]),
+                                          static_cast<uint8_t>(m.midiData[2])};
+                p->QueueMidiEvent(bytes, m.deltaFrames);
+            }
+        });
+    }
 }
 
 TEST_F(PlayerVSTTest, PlaysTheEmbeddedSampleStreamedFromTheBank) {

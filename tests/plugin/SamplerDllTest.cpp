@@ -1,11 +1,13 @@
 // KorvoSampler.dll as a host sees it: loaded from its file, bound through
 // `main`, driven through the dispatcher and the render entries only.
+#include "DispatcherSweep.h"
 #include "Engine.h"
 #include "PeImage.h"
 #include "PluginHost.h"
 #include "ProjectChunk.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
+#include "ZeroFrameBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,37 @@ TEST(SamplerDll, IdentityAndOpcodes) {
     EXPECT_EQ(host.Dispatch(effEditGetRect), 0) << "nowhere to put the rectangle";
     host.Close();
     EXPECT_EQ(host.effect(), nullptr);
+}
+
+TEST(SamplerDll, EveryOpcodeTakesNullAndExtremeArguments) {
+    TempFolder folder;
+    const std::vector<uint8_t> chunk = OneZoneChunk(folder);
+    PluginHost host(SamplerDll());
+    ASSERT_NE(host.effect(), nullptr);
+    host.Open(44100.0f, 512);
+    EXPECT_GT(SweepDispatcher(host.effect()), 2000);
+    EXPECT_EQ(host.Dispatch(effGetProgram), 0) << "no program number out of range taken";
+
+    // Still a working instrument afterwards.
+    host.Open(44100.0f, 512);
+    ASSERT_EQ(host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    host.SendMidi({{0x90, 60, 127, 0}});
+    host.Render(512);
+    EXPECT_GT(host.PairPeak(0), 0.2f);
+    host.Close();
+}
+
+TEST(SamplerDll, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
+    TempFolder folder;
+    std::vector<uint8_t> chunk = OneZoneChunk(folder);
+    PluginHost host(SamplerDll());
+    AEffect* e = host.effect();
+    ASSERT_NE(e, nullptr);
+    host.Open(44100.0f, 512);
+    ASSERT_EQ(host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 1);
+    for (const ZeroFrameCase& c : ZeroFrameCases())
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+    host.Close();
 }
 
 TEST(SamplerDll, PlaysARestoredProject) {

@@ -1,5 +1,6 @@
 #include "SamplerVST.h"
 
+#include "DispatcherSweep.h"
 #include "EffectBench.h"
 #ifdef _WIN32
 #include "DialogFinder.h"
@@ -7,6 +8,7 @@
 #include "StoredFields.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
+#include "ZeroFrameBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +102,29 @@ TEST_F(SamplerVSTTest, Identity) {
     EXPECT_EQ(std::string(text), std::string(23, 'L'));
 }
 
+TEST_F(SamplerVSTTest, EveryOpcodeTakesNullAndExtremeArguments) {
+    auto p = Plugin();
+    AEffect* e = p->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    EXPECT_GT(SweepDispatcher(e), 2000);
+    EXPECT_EQ(e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0), 0) << "no program number out of range taken";
+    EXPECT_EQ(p->getSampleRate(), 44100.0f) << "no rate of 0 taken";
+    EXPECT_EQ(p->engine.sampleRate, 44100);
+
+    // Still a working instrument afterwards.
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    const std::wstring wav = Wav(L"after.wav");
+    if (p->engine.instruments[0] == nullptr) p->engine.AddInstrument(0, 0);
+    ASSERT_GE(p->engine.instruments[0]->AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    p->engine.UpdateGains();
+    SendMidi(e, 0x90, 60, 127);
+    Outputs out(512);
+    e->processReplacing(e, nullptr, out.pointers, 512);
+    EXPECT_GT(out.PeakOfAll(), 0.1f);
+    p.release(); // effClose deletes the object
+    EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0), 1);
+}
+
 TEST_F(SamplerVSTTest, BusyUntilOpen) {
     auto p = Plugin();
     AEffect* e = p->getAeffect();
@@ -175,6 +202,28 @@ TEST_F(SamplerVSTTest, PlaysAndFallsSilent) {
     p->QueueMidiEvent(note, 0);
     e->processReplacing(e, nullptr, a.pointers, 512);
     EXPECT_GT(a.Peak(0), 0.1f);
+}
+
+TEST_F(SamplerVSTTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
+    auto p = Plugin();
+    const std::wstring wav = Wav(L"held.wav");
+    KInstrument& in = *p->engine.instruments[0];
+    ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    in.zones[0]->ampRelease = 10;
+    p->engine.UpdateGains();
+    AEffect* e = p->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    for (const ZeroFrameCase& c : ZeroFrameCases()) {
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+        // The editor's own events (audition, key strip) alike.
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) {
+            for (const VstMidiEvent& m : events) {
+                const uint8_t bytes[3] = {static_cast<uint8_t>(m.midiData[0]), static_cast<uint8_t>(m.midiData[1]),
+                                          static_cast<uint8_t>(m.midiData[2])};
+                p->QueueMidiEvent(bytes, m.deltaFrames);
+            }
+        });
+    }
 }
 
 TEST_F(SamplerVSTTest, EditorEventsFromAnotherThreadAllArrive) {
@@ -358,6 +407,76 @@ TEST_F(SamplerVSTTest, AutomationWhileProjectsChangeReachesNothingFreed) {
     }
     stop = true;
     audio.join();
+}
+
+// A sample-rate change that has begun and waits for a block to end (here a
+// hold of the test's own): the automation that arrives meanwhile is taken
+// when the change is done.
+TEST_F(SamplerVSTTest, AutomationThatMeetsASampleRateChangeIsTakenAfterIt) {
+    struct RateChangeProbe : KSamplerVST {
+        using KSamplerVST::KSamplerVST;
+        using KEngineEffect::rateChanges_;
+    } p(QuietHost);
+    p.pluginFolder = folder.Path() + L"/";
+    KInstrument& in = *p.engine.instruments[0];
+    ASSERT_GE(in.AddZone(Wav(L"rate.wav").c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    struct Case {
+        VstInt32 index;
+        float value;
+        std::function<double()> field;
+        double expected;
+    };
+    const Case cases[] = {
+        {0, 0.75f, [&] { return in.volume; }, 0.75},
+        {1, 0.25f, [&] { return in.pan; }, 25.0},
+        {12, 0.5f, [&] { return in.reverbSend; }, 0.5},
+        {3, 0.5f, [&] { return static_cast<double>(in.zones[0]->ampAttack); }, 1000.0},
+    };
+    std::thread rate;
+    {
+        KRenderHold block(&p.engine.structure);
+        rate = std::thread([&] { p.setSampleRate(48000.0f); });
+        while (p.rateChanges_.load() == 0) std::this_thread::yield();
+        for (const Case& c : cases) p.setParameter(c.index, c.value);
+        EXPECT_EQ(in.volume, 1.0) << "not while the change waits";
+    }
+    rate.join();
+    EXPECT_EQ(p.engine.sampleRate, 48000);
+    for (const Case& c : cases) EXPECT_EQ(c.field(), c.expected) << c.index;
+}
+
+// A sample-rate change holds the render while voices and coefficients change:
+// host automation that arrives meanwhile is taken once the change is done,
+// never dropped (the host would go on believing it).
+TEST_F(SamplerVSTTest, AutomationDuringSampleRateChangesIsTakenWhenTheyEnd) {
+    auto p = Plugin();
+    for (int row = 1; row < KSamplerVST::kSlots; ++row) p->slotMap[row] = p->engine.AddInstrument(0, 0);
+    p->open();
+    std::atomic<bool> stop{false};
+    std::mutex between; // held by the test to look between two changes
+    std::thread rates([&] {
+        for (int change = 0; !stop; ++change) {
+            {
+                std::lock_guard<std::mutex> lock(between);
+                p->setSampleRate(change % 2 == 0 ? 48000.0f : 44100.0f);
+            }
+            std::this_thread::yield();
+        }
+    });
+    // Volume, send, size and damp read back exactly what was written.
+    const int kParameters[] = {0, 12, 13, 14};
+    const auto value = [](int round, int row, int p) { return static_cast<float>((round * 7 + row * 3 + p) % 97) / 96.0f; };
+    for (int round = 0; round < 40; ++round) {
+        for (int row = 0; row < KSamplerVST::kSlots; ++row)
+            for (int p2 : kParameters) p->setParameter(row * 19 + p2, value(round, row, p2));
+        std::lock_guard<std::mutex> lock(between);
+        int lost = 0;
+        for (int row = 0; row < KSamplerVST::kSlots; ++row)
+            for (int p2 : kParameters) lost += p->getParameter(row * 19 + p2) != value(round, row, p2) ? 1 : 0;
+        EXPECT_EQ(lost, 0) << "round " << round;
+    }
+    stop = true;
+    rates.join();
 }
 
 // The missing-samples prompt runs a message loop, from which a host may call

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,13 +73,13 @@ TEST(AudioEffect, DispatcherOpcodes) {
                    Case{effEditDraw, 0, 0, 0}, Case{200, 0, 0, 0}})
         EXPECT_EQ(a->dispatcher(a, c.opcode, c.index, c.value, nullptr, 0.0f), c.expected) << c.opcode;
 
-    // A program beyond numPrograms is refused; a negative one is passed on.
+    // A program beyond numPrograms or below 0 is refused.
     a->dispatcher(a, effSetProgram, 0, 2, nullptr, 0.0f);
     EXPECT_EQ(a->dispatcher(a, effGetProgram, 0, 0, nullptr, 0.0f), 2);
-    a->dispatcher(a, effSetProgram, 0, 3, nullptr, 0.0f);
-    EXPECT_EQ(e.curProgram, 2);
-    a->dispatcher(a, effSetProgram, 0, -1, nullptr, 0.0f);
-    EXPECT_EQ(e.curProgram, -1);
+    for (VstIntPtr refused : {VstIntPtr{3}, VstIntPtr{-1}, VstIntPtr{INT_MIN}, VstIntPtr{INT_MAX}}) {
+        a->dispatcher(a, effSetProgram, 0, refused, nullptr, 0.0f);
+        EXPECT_EQ(a->dispatcher(a, effGetProgram, 0, 0, nullptr, 0.0f), 2) << refused;
+    }
 
     a->dispatcher(a, effSetSampleRate, 0, 0, nullptr, 96000.0f);
     a->dispatcher(a, effSetBlockSize, 0, 333, nullptr, 0.0f);
