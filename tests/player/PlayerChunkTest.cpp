@@ -322,13 +322,20 @@ TEST_F(PlayerChunkTest, PresetsAndEmptyChunksAreRefused) {
     void* data = nullptr;
     EXPECT_EQ(p->getChunk(&data, true), 0);
     EXPECT_EQ(data, nullptr);
-    Chunk c = Get(*p);
+    const Chunk before = Get(*p);
+    const int32_t selected = p->editorHooks->selectedSlot;
+    Chunk c = before;
     Put<double>(c, 16, 0.5);
     EXPECT_EQ(p->setChunk(c.data(), 3712, true), 0);
     EXPECT_EQ(p->setChunk(nullptr, 3712, false), 0);
     EXPECT_EQ(p->setChunk(c.data(), 0, false), 0);
     EXPECT_EQ(p->setChunk(c.data(), -5, false), 0);
     EXPECT_EQ(p->engine.instruments[0]->volume, 0.75) << "nothing applied";
+    // A refused chunk leaves the buffer a later short chunk fills up, and
+    // the state the host reads back.
+    EXPECT_EQ(std::memcmp(p->chunkBuffer, before.data(), before.size()), 0);
+    EXPECT_EQ(p->editorHooks->selectedSlot, selected);
+    EXPECT_EQ(Get(*p), before);
 }
 
 TEST_F(PlayerChunkTest, RestoresWhileTheAudioThreadRenders) {
