@@ -167,7 +167,10 @@ TEST_F(ControlRangesTest, LoudValuesBeyondTheirRangeStillDieAway) {
     }).Build()));
     Bytes project = Project(wav, kRate);
     ASSERT_EQ(project.size(), kZoneAt + 680);
-    project[kInstrumentAt + 568] = 1; // reverb on
+    // The reverb on, half the sound sent to it.
+    project[kInstrumentAt + 568] = 1;
+    const double send = 0.5;
+    std::memcpy(project.data() + kInstrumentAt + 544, &send, 8);
     const char* loud[] = {"reverbSend", "volume", "resonance", "volumeDb"};
     for (const char* name : loud) {
         const StoredField* field = nullptr;
@@ -203,7 +206,8 @@ TEST_F(ControlRangesTest, LoudValuesBeyondTheirRangeStillDieAway) {
             const double during = Rms(std::vector<float>(all.begin(), all.begin() + noteOff), 0);
             const double tail = Rms(all, all.size() - 2 * kRate);
             EXPECT_TRUE(std::isfinite(during)) << what;
-            EXPECT_LT(tail, 1e-3) << what << ": the output must die away (while the note sounded: " << during << ")";
+            EXPECT_LT(tail, 1e-3) << what << ": the output must die away (RMS " << during << " while the note sounded, "
+                                  << tail << " five seconds after)";
         }
     }
 }

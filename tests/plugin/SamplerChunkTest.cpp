@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -168,9 +169,8 @@ TEST_F(SamplerChunkTest, AnotherVersionOrAGoodHeaderOverGarbageIsRefused) {
     }
     for (unsigned seed : {5u, 6u, 7u})
         for (size_t size : {kInfo, good.size() - kHeader, size_t{100000}, size_t{1} << 20}) {
-            Chunk bytes(good.begin(), good.begin() + kHeader);
-            const Chunk garbage = Random(size, seed);
-            bytes.insert(bytes.end(), garbage.begin(), garbage.end());
+            Chunk bytes = Random(kHeader + size, seed);
+            std::copy(good.begin(), good.begin() + kHeader, bytes.begin());
             cases.push_back({"a good header over " + std::to_string(size) + " random bytes, seed " + std::to_string(seed),
                              bytes});
         }
@@ -215,9 +215,11 @@ TEST_F(SamplerChunkTest, ADamagedProjectFileLeavesTheProject) {
         EXPECT_TRUE(plugin->modified) << f.what;
     }
     // An instrument file cut short adds nothing.
-    Chunk single(good.begin(), good.begin() + kHeader);
+    Chunk single(kHeader + kInstrumentRecord + kZoneRecord);
+    std::copy(good.begin(), good.begin() + kHeader, single.begin());
+    std::copy(good.begin() + kHeader + kInfo, good.begin() + kHeader + kInfo + kInstrumentRecord + kZoneRecord,
+              single.begin() + kHeader);
     PutI32(single, 12, 1);
-    single.insert(single.end(), good.begin() + kHeader + kInfo, good.begin() + kHeader + kInfo + kInstrumentRecord + kZoneRecord);
     const std::wstring path = folder.File(L"cut.kis");
     ASSERT_TRUE(WriteBytes(path, single));
     EXPECT_FALSE(plugin->LoadProject(path.c_str(), 0, true));
