@@ -87,8 +87,10 @@ public:
     // Editor. Adds the file's instruments to the engine. pathsAsStored opens
     // every sample at its stored path (the state chunk).
     bool LoadFile(const wchar_t* path, KFileJob& job, bool pathsAsStored, Reader reader = Reader::Sampler);
-    // Any thread. The file opens and has a version LoadFile reads.
-    static bool IsLoadableFile(const wchar_t* path);
+    // Any thread. The file opens, has a version LoadFile reads, and holds
+    // every record its counts announce and nothing after them: a load of
+    // it reads the whole of it.
+    static bool IsWholeFile(const wchar_t* path);
 
     // Structural edits of the engine and the threads that read the
     // structure meet here (see KStructureGate).

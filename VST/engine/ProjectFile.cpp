@@ -1,6 +1,7 @@
 // Reading and writing project (kss), instrument (kis) and bank (ksb) files.
 #include "Engine.h"
 
+#include "ControlRanges.h"
 #include "Platform.h"
 #include "ProjectReader.h"
 
@@ -124,6 +125,7 @@ void FillZoneRecord(KZoneRecord& r, const KSampleZone& z) {
 
 void ApplyZoneRecord(KSampleZone& z, const KZoneRecord& r) {
     static_cast<KZoneSettings&>(z) = r;
+    HoldToControls(z, z.frameCount);
     // A sustain below 0 dB needs a decay to get there.
     if (z.ampSustain < 0.0f && z.ampDecay == 0.0f) z.ampDecay = 1.0f;
 }
@@ -159,6 +161,7 @@ void FillInstrumentRecord(KInstrumentRecord& r, const KInstrument& in, uint8_t s
     for (int layer = 0; layer < KInstrument::kLayers; ++layer) CopyWide(r.layerNames[layer], in.layerNames[layer]);
 }
 
+// The record comes held to the controls' ranges (HoldToControls).
 void ApplyInstrumentRecord(KInstrument& in, const KInstrumentRecord& r) {
     CopyWide(in.name, r.name);
     for (int layer = 0; layer < KInstrument::kLayers; ++layer) CopyWide(in.layerNames[layer], r.layerNames[layer]);
@@ -170,9 +173,8 @@ void ApplyInstrumentRecord(KInstrument& in, const KInstrumentRecord& r) {
     in.sustainPedalOn = r.sustainPedalOn;
     in.playAllLayers = r.playAllLayers;
     in.midiControllersOn = r.midiControllersOn;
-    // Held to the knobs' range: a size past it makes the reverb run away.
-    in.reverbSize = ReverbSettingInRange(r.reverbSize);
-    in.reverbDamp = ReverbSettingInRange(r.reverbDamp);
+    in.reverbSize = r.reverbSize;
+    in.reverbDamp = r.reverbDamp;
     in.reverbSend = r.reverbSend;
     in.volume = r.volume;
     in.pan = r.pan;
@@ -287,14 +289,13 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
     return true;
 }
 
-bool KSamplerEngine::IsLoadableFile(const wchar_t* path) {
-    KFile file;
-    uint8_t head[KFileHeader::kSize];
-    if (path == nullptr || !file.OpenRead(path) || file.ReadAt(0, head, sizeof head) != static_cast<int64_t>(sizeof head))
-        return false;
-    KFileHeader header;
-    DecodeHeader(head, header);
-    return header.version == kFileVersion || header.version == kConverterFileVersion;
+bool KSamplerEngine::IsWholeFile(const wchar_t* path) {
+    if (path == nullptr) return false;
+    KSharedStream* stream = KSharedStream::Open(path);
+    if (stream == nullptr) return false;
+    const bool whole = KProjectReader::IsWhole(*stream);
+    stream->Release();
+    return whole;
 }
 
 bool KSamplerEngine::LoadFile(const wchar_t* path, KFileJob& job, bool pathsAsStored, Reader reader) {
@@ -327,7 +328,8 @@ bool KSamplerEngine::LoadFile(const wchar_t* path, KFileJob& job, bool pathsAsSt
     wchar_t chosenFolder[kPathLength] = {};
 
     while (records.NextInstrument()) {
-        const KInstrumentRecord& ir = job.instrument;
+        KInstrumentRecord& ir = job.instrument;
+        HoldToControls(ir);
         const int slot = AddInstrument(ir.midiChannel, ir.outputPair);
         KInstrument* in = slot >= 0 ? instruments[slot] : nullptr;
         if (in != nullptr) ApplyInstrumentRecord(*in, ir);

@@ -1,6 +1,7 @@
 #include "ProjectReader.h"
 
 #include <algorithm>
+#include <memory>
 
 bool KProjectReader::Open(KSharedStream& stream, KFileJob& job, bool anyVersion) {
     stream_ = &stream;
@@ -40,7 +41,10 @@ bool KProjectReader::NextInstrument() {
     }
     if (broken_ || instrumentsLeft_ <= 0) return false;
     const int64_t size = static_cast<int64_t>(instrumentBytes_.size());
-    if (stream_->ReadAt(position_, instrumentBytes_.data(), size) != size) return false;
+    if (stream_->ReadAt(position_, instrumentBytes_.data(), size) != size) {
+        broken_ = true;
+        return false;
+    }
     position_ += size;
     --instrumentsLeft_;
     job_->instrument = KInstrumentRecord();
@@ -70,4 +74,19 @@ bool KProjectReader::NextZone(int64_t& recordEnd) {
         position_ += bytes;
     }
     return true;
+}
+
+bool KProjectReader::IsWhole(KSharedStream& stream) {
+    auto job = std::make_unique<KFileJob>();
+    KProjectReader reader;
+    if (!reader.Open(stream, *job, false)) return false;
+    if (!reader.single_ && job->info.instrumentCount < 0) return false;
+    while (reader.NextInstrument()) {
+        if (job->instrument.zoneCount < 0) return false;
+        int64_t recordEnd;
+        while (reader.NextZone(recordEnd)) {
+        }
+        if (reader.broken_) return false;
+    }
+    return !reader.broken_ && reader.instrumentsLeft_ == 0 && reader.position_ == reader.fileSize_;
 }

@@ -28,6 +28,12 @@ public:
     // where a bank zone's embedded WAV begins unless the record says where.
     bool NextZone(int64_t& recordEnd);
 
+    // Walks every record without building anything: true when the file is
+    // one Open takes, each count is one the format allows, and the records
+    // fill the file to its last byte. A file whose records claim more than
+    // it holds, or that holds more than they claim, is damaged.
+    static bool IsWhole(KSharedStream& stream);
+
 private:
     KSharedStream* stream_ = nullptr;
     KFileJob* job_ = nullptr;

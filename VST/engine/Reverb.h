@@ -4,6 +4,8 @@
 // instrument owns its reverb with no allocation and nothing to free.
 #pragma once
 
+#include "ControlRanges.h"
+
 constexpr int kReverbCombs = 8;
 constexpr int kReverbAllPasses = 4;
 inline constexpr int kReverbCombLengths[kReverbCombs] = {1116, 1188, 1277, 1356,
@@ -19,10 +21,18 @@ constexpr int ReverbStorage() {
     return total;
 }
 
-// An instrument's reverb size or damp held to 0..1, the range of the
-// editor's knobs and of the parameters: a size above 1 feeds the combs back
-// by more than 1, and their sound grows for ever. NaN gives 0.
-inline float ReverbSettingInRange(float value) { return value > 1.0f ? 1.0f : value >= 0.0f ? value : 0.0f; }
+// An instrument's reverb size or damp held to the range of the editor's
+// knobs and of the parameters, whoever wrote it: a size above 1 feeds the
+// combs back by more than 1, and their sound grows for ever. NaN gives the
+// low end.
+inline float ReverbSettingInRange(float value) {
+    static_assert(KControls::kReverbSize.low == KControls::kReverbDamp.low &&
+                      KControls::kReverbSize.high == KControls::kReverbDamp.high,
+                  "one range for size and damp");
+    constexpr float low = static_cast<float>(KControls::kReverbSize.low);
+    constexpr float high = static_cast<float>(KControls::kReverbSize.high);
+    return value > high ? high : value >= low ? value : low;
+}
 
 struct KReverbComb {
     float feedback = 0.0f;

@@ -2,6 +2,8 @@
 // to the loaded instruments.
 #include "PlayerVST.h"
 
+#include "ControlRanges.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,34 +35,25 @@ void FillSlotState(KPlayerSlotState& state, const KInstrument& instrument) {
     }
 }
 
-// A value outside its range keeps what the instrument has: a chunk from
-// elsewhere must not put the engine where it cannot go.
-template <class T, class V>
-void TakeInRange(T& field, V value, V low, V high) {
-    if (value >= low && value <= high) field = static_cast<T>(value);
-}
-
-// The send knob's range; a value that is no number keeps what the
-// instrument has (it would silence the instrument's output pair).
-void TakeClamped(double& field, double value, double low, double high) {
-    if (value == value) field = std::clamp(value, low, high);
-}
-
+// A chunk from elsewhere must not put the engine where no control can:
+// each value goes through its control's range, and one that names no item
+// of a list, or is no number, keeps what the instrument has.
 void ApplySlotState(KInstrument& instrument, const KPlayerSlotState& state) {
-    TakeInRange(instrument.midiChannel, state.midiChannel, uint8_t{0}, uint8_t{16});
-    TakeInRange(instrument.outputPair, state.outputPair, uint8_t{0}, uint8_t{3});
-    TakeInRange(instrument.currentLayer, state.currentLayer, 1, KInstrument::kLayers);
-    TakeInRange(instrument.bendRange, state.bendRange, uint8_t{0}, uint8_t{12});
-    instrument.pan = state.pan;
-    instrument.volume = state.volume;
-    TakeClamped(instrument.reverbSend, state.reverbSend, 0.0, 1.0);
+    using namespace KControls;
+    TakeInRange(instrument.midiChannel, state.midiChannel, kMidiChannel);
+    TakeInRange(instrument.outputPair, state.outputPair, kOutputPair);
+    TakeInRange(instrument.currentLayer, state.currentLayer, kCurrentLayer);
+    TakeInRange(instrument.bendRange, state.bendRange, kBendRange);
+    TakeInRange(instrument.pan, state.pan, kPan);
+    TakeInRange(instrument.volume, state.volume, kVolume);
+    TakeInRange(instrument.reverbSend, state.reverbSend, kReverbSend);
     for (KSampleZone* zone : instrument.zones) {
         if (zone == nullptr || zone->layer < 1 || zone->layer > KInstrument::kLayers) continue;
         const float* envelope = state.layerEnvelopes[zone->layer - 1];
-        zone->ampAttack = envelope[KPlayerSlotState::kAttack];
-        zone->ampDecay = envelope[KPlayerSlotState::kDecay];
-        zone->ampSustain = envelope[KPlayerSlotState::kSustain];
-        zone->ampRelease = envelope[KPlayerSlotState::kRelease];
+        TakeInRange(zone->ampAttack, envelope[KPlayerSlotState::kAttack], kEnvelopeTime);
+        TakeInRange(zone->ampDecay, envelope[KPlayerSlotState::kDecay], kEnvelopeTime);
+        TakeInRange(zone->ampSustain, envelope[KPlayerSlotState::kSustain], kAmpSustain);
+        TakeInRange(zone->ampRelease, envelope[KPlayerSlotState::kRelease], kEnvelopeTime);
     }
 }
 
@@ -95,7 +88,8 @@ VstInt32 KPlayerVST::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
             KInstrument* instrument = engine.instruments[slot];
             if (instrument == nullptr) continue;
             const KPlayerSlotState& state = chunk.slots[slot];
-            TakeInRange(editorHooks->selectedSlot, state.editorSelection, 0, KPlayerChunk::kSlots - 1);
+            const int32_t selection = state.editorSelection;
+            if (selection >= 0 && selection < KPlayerChunk::kSlots) editorHooks->selectedSlot = selection;
             ApplySlotState(*instrument, state);
         }
         engine.UpdateGains();

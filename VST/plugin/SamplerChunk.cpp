@@ -64,25 +64,30 @@ VstInt32 KSamplerVST::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     // A restore asked for from a load's own prompt would replace the project
     // under that load: refused, and nothing shown is touched.
     if (isPreset || fileLoading_) return 0;
-    // Whatever comes, the project is replaced: nothing shown may point into it.
-    if (editorHooks != nullptr) editorHooks->ForgetProject();
-    bool loaded = false;
-    if (data != nullptr && byteSize > 0 && byteSize <= kChunkBufferSize) {
-        const std::wstring path = ChunkFilePath();
-        KFile file;
-        const bool written = file.Create(path.c_str()) && file.Write(data, byteSize);
-        file.Close();
-        loaded = written && LoadProject(path.c_str(), 1, false);
+    if (data == nullptr || byteSize <= 0 || byteSize > kChunkBufferSize) return 0;
+    const std::wstring path = ChunkFilePath();
+    KFile file;
+    const bool written = file.Create(path.c_str()) && file.Write(data, byteSize);
+    file.Close();
+    // Hosts hand back chunks from files, undo histories and preset
+    // browsers, where damage happens: one that is not whole is refused
+    // before anything of the user's project is touched.
+    if (!written || !KSamplerEngine::IsWholeFile(path.c_str())) {
         RemoveFile(path.c_str());
+        return 0;
     }
+    // The project is replaced: nothing shown may point into it.
+    if (editorHooks != nullptr) editorHooks->ForgetProject();
+    const bool loaded = LoadProject(path.c_str(), 1, false);
+    RemoveFile(path.c_str());
     if (!loaded) {
-        // What came is no project: an empty one that works.
+        // The file went between the check and the load: an empty project
+        // that works.
         NewProject();
         for (auto& slot : slotMap) slot = -1;
     } else {
         for (int row = 0; row < kSlots; ++row) slotMap[row] = engine.instruments[row] != nullptr ? row : -1;
     }
-    // Taken or refused, the editor shows the project the engine now holds.
     if (editorHooks != nullptr) {
         editorHooks->RefreshInstrumentList();
         editorHooks->SelectFirstInstrument();
@@ -108,8 +113,9 @@ void KSamplerVST::NewProject() {
 }
 
 bool KSamplerVST::LoadProject(const wchar_t* path, int32_t pathsAsStored, bool keepProject) {
-    // A file that cannot be read leaves the user's work as it is.
-    if (!KSamplerEngine::IsLoadableFile(path)) return false;
+    // A file that cannot be read, or not all of it, leaves the user's work
+    // as it is.
+    if (!KSamplerEngine::IsWholeFile(path)) return false;
     if (fileLoading_) return false;
     KCountedScope replacing(projectReplacing_);
     busy = true;

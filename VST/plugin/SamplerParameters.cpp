@@ -4,6 +4,8 @@
 // layer and read the first of them.
 #include "SamplerVST.h"
 
+#include "ControlRanges.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -33,9 +35,9 @@ constexpr ZoneParameter kZoneParameters[] = {
 };
 
 // Sustain 0.0 would be minus infinity dB: a floor that is silence.
-constexpr double kSilenceDb = -100.0;
+constexpr double kSilenceDb = KControls::kAmpSustain.low;
 // The editor's smallest resonance: Q 0 has no filter.
-constexpr double kLeastResonance = 0.1;
+constexpr double kLeastResonance = KControls::kResonance.low;
 
 // Host values live in 0..1, whatever a field was edited to elsewhere.
 float HostValue(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }

@@ -307,6 +307,86 @@ TEST_F(PlayerChunkTest, TheReverbSendIsHeldToTheKnobsRange) {
     }
 }
 
+// Every value of a record that a control of the player's editor sets goes
+// through that control's range: far beyond it, the nearer end; no number,
+// the instrument's own; the ends exactly.
+TEST_F(PlayerChunkTest, EveryValueIsHeldToItsControlsRange) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Field {
+        const char* name;
+        size_t offset;
+        bool isFloat; // else double
+        double low, high, own;
+        double (*taken)(const KInstrument&);
+    };
+    const Field fields[] = {
+        {"volume", 16, false, 0, 1, 0.75, [](const KInstrument& in) { return in.volume; }},
+        {"pan", 24, false, 0, 100, 30, [](const KInstrument& in) { return in.pan; }},
+        {"send", 8, false, 0, 1, 0.25, [](const KInstrument& in) { return in.reverbSend; }},
+        {"attack", Envelope(0, 1, 0), true, 0, 2000, 10, [](const KInstrument& in) { return double(in.zones[0]->ampAttack); }},
+        {"decay", Envelope(0, 1, 1), true, 0, 2000, 20, [](const KInstrument& in) { return double(in.zones[0]->ampDecay); }},
+        {"sustain", Envelope(0, 1, 2), true, -100, 0, -3, [](const KInstrument& in) { return double(in.zones[0]->ampSustain); }},
+        {"release", Envelope(0, 1, 3), true, 0, 2000, 400, [](const KInstrument& in) { return double(in.zones[0]->ampRelease); }},
+    };
+    auto p = Player();
+    const Chunk saved = Get(*p);
+    for (const Field& f : fields) {
+        for (double value : {1e9, -1e9, nan, f.low, f.high}) {
+            const std::string what = std::string(f.name) + " stored as " + std::to_string(value);
+            ASSERT_EQ(p->setChunk(const_cast<uint8_t*>(saved.data()), 3712, false), 1);
+            Chunk c = saved;
+            if (f.isFloat) Put<float>(c, f.offset, static_cast<float>(value));
+            else Put<double>(c, f.offset, value);
+            ASSERT_EQ(p->setChunk(c.data(), 3712, false), 1) << what;
+            const double taken = f.taken(*p->engine.instruments[0]);
+            if (value != value) {
+                EXPECT_EQ(taken, f.own) << what << ": the instrument's own";
+            }
+            EXPECT_GE(taken, f.low) << what;
+            EXPECT_LE(taken, f.high) << what;
+            if (value == f.low || value == f.high) {
+                EXPECT_EQ(taken, value) << what << ": an end is kept";
+            }
+        }
+    }
+}
+
+// A volume or send far beyond its knob, with the reverb on: after the note
+// the outputs fall silent.
+TEST_F(PlayerChunkTest, ALoudValueStillDiesAway) {
+    struct Case {
+        const char* what;
+        size_t offset;
+        double value;
+    };
+    for (const Case& c : {Case{"volume 1e9", 16, 1e9}, Case{"send 1e9", 8, 1e9}, Case{"send -1e9", 8, -1e9}}) {
+        PlayerRig r;
+        KInstrument& source = r.AddInstrument(0, 0, {1}, r.Wav(L"d.wav"));
+        source.reverbOn = 1;
+        source.reverbSend = 0.5;
+        source.zones[0]->ampRelease = 20.0f;
+        const PlayerSet s = r.MakeSet();
+        auto p = PlayerRig::Player(s.library);
+        AEffect* e = p->getAeffect();
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+        Chunk chunk = Get(*p);
+        Put<double>(chunk, c.offset, c.value);
+        ASSERT_EQ(p->setChunk(chunk.data(), 3712, false), 1) << c.what;
+        SendMidi(e, 0x90, 60, 127);
+        constexpr int kBlock = 512;
+        float tail = 0.0f;
+        for (int done = 0; done < 6 * 44100; done += kBlock) {
+            if (done == 20 * kBlock) SendMidi(e, 0x80, 60, 0);
+            Outputs out(kBlock);
+            e->processReplacing(e, nullptr, out.pointers, kBlock);
+            if (done >= 5 * 44100) tail = std::max(tail, out.PeakOfAll());
+        }
+        EXPECT_LT(tail, 1e-3f) << c.what << ": the output must die away";
+        p->close();
+    }
+}
+
 TEST_F(PlayerChunkTest, TheLastOccupiedRecordsSelectionStays) {
     auto p = Player();
     Chunk c = Get(*p);
@@ -322,13 +402,20 @@ TEST_F(PlayerChunkTest, PresetsAndEmptyChunksAreRefused) {
     void* data = nullptr;
     EXPECT_EQ(p->getChunk(&data, true), 0);
     EXPECT_EQ(data, nullptr);
-    Chunk c = Get(*p);
+    const Chunk before = Get(*p);
+    const int32_t selected = p->editorHooks->selectedSlot;
+    Chunk c = before;
     Put<double>(c, 16, 0.5);
     EXPECT_EQ(p->setChunk(c.data(), 3712, true), 0);
     EXPECT_EQ(p->setChunk(nullptr, 3712, false), 0);
     EXPECT_EQ(p->setChunk(c.data(), 0, false), 0);
     EXPECT_EQ(p->setChunk(c.data(), -5, false), 0);
     EXPECT_EQ(p->engine.instruments[0]->volume, 0.75) << "nothing applied";
+    // A refused chunk leaves the buffer a later short chunk fills up, and
+    // the state the host reads back.
+    EXPECT_EQ(std::memcmp(p->chunkBuffer, before.data(), before.size()), 0);
+    EXPECT_EQ(p->editorHooks->selectedSlot, selected);
+    EXPECT_EQ(Get(*p), before);
 }
 
 TEST_F(PlayerChunkTest, RestoresWhileTheAudioThreadRenders) {

@@ -250,8 +250,7 @@ TEST_F(PlayerGUITest, TheEnvelopeDisplaysFollowTheKnobsAlsoOnALayerWithoutZones)
 TEST_F(PlayerGUITest, AWriteStoresTheMovedControlOnly) {
     const std::wstring wav = rig.Wav(L"w.wav");
     KInstrument& source = rig.AddInstrument(7, 2, {1, 2, 1}, wav);
-    source.bendRange = 24; // more than the digit shows
-    const float envelopes[3][4] = {{5000, 20, -3, 400}, {11, 21, -4, 500}, {12, 0, 0, 600}};
+    const float envelopes[3][4] = {{10, 20, -3, 400}, {11, 21, -4, 500}, {12, 0, 0, 600}};
     for (int z = 0; z < 3; ++z) {
         KSampleZone& zone = *source.zones[z];
         zone.ampAttack = envelopes[z][0];
@@ -259,7 +258,16 @@ TEST_F(PlayerGUITest, AWriteStoresTheMovedControlOnly) {
         zone.ampSustain = envelopes[z][2];
         zone.ampRelease = envelopes[z][3];
     }
+    // More than the bend digit and the attack knob show. The bank and the
+    // chunk hold what they load to the controls' ranges, so these stand for
+    // any other writer.
+    auto beyondTheControls = [](KPlayerVST& p) {
+        KInstrument& in = *p.engine.instruments[0];
+        in.bendRange = 24;
+        in.zones[0]->ampAttack = 5000.0f;
+    };
     Make();
+    beyondTheControls(*player);
     struct Case {
         const char* what;
         std::function<void(KPlayerGUI&)> move;
@@ -303,6 +311,7 @@ TEST_F(PlayerGUITest, AWriteStoresTheMovedControlOnly) {
     for (const Case& c : cases) {
         // A fresh library for each.
         auto p = PlayerWithEditor(set.library);
+        beyondTheControls(*p);
         KPlayerGUI& gui = EditorOf(*p);
         gui.RefreshInstrumentView();
         c.move(gui);

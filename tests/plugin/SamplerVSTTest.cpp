@@ -534,7 +534,7 @@ TEST_F(SamplerVSTTest, AHostCallFromTheLoadsPromptDoesNotReplaceTheProjectUnderI
     EXPECT_EQ(p->engine.instruments[0]->zoneCount, 0);
 }
 
-TEST_F(SamplerVSTTest, BadChunksFailCleanlyAndLeaveAnEmptyWorkingProject) {
+TEST_F(SamplerVSTTest, BadChunksFailCleanlyAndLeaveTheProjectWorking) {
     auto p = Plugin();
     std::vector<uint8_t> junk(5000, 0x41);
     struct Case {
@@ -544,11 +544,12 @@ TEST_F(SamplerVSTTest, BadChunksFailCleanlyAndLeaveAnEmptyWorkingProject) {
     };
     for (Case c : {Case{"not a project", junk.data(), 5000}, Case{"too big", junk.data(), KSamplerVST::kChunkBufferSize + 1},
                    Case{"negative size", junk.data(), -4}, Case{"no data", nullptr, 100}, Case{"empty", junk.data(), 0}}) {
-        p->engine.AddInstrument(0, 0);
+        const int before = p->engine.instrumentCount;
         EXPECT_EQ(p->setChunk(c.data, c.size, false), 0) << c.what;
-        EXPECT_EQ(p->engine.instrumentCount, 0) << c.what;
-        EXPECT_EQ(p->engine.AddInstrument(0, 0), 0) << c.what << ": the project works";
-        p->engine.DeleteInstrument(0);
+        EXPECT_EQ(p->engine.instrumentCount, before) << c.what << ": the project stays";
+        const int slot = p->engine.AddInstrument(0, 0);
+        EXPECT_GE(slot, 0) << c.what << ": the project works";
+        p->engine.DeleteInstrument(slot);
     }
     EXPECT_EQ(p->setChunk(junk.data(), 100, true), 0) << "no preset chunks";
 }

@@ -280,9 +280,9 @@ TEST_F(SamplerCommands, SaveNewAndOpenBringEveryStoredFieldBack) {
 }
 
 // A project file whose header reads well but whose body is cut: the load
-// fails after the project was emptied (Open), or before anything changed
-// (Load Instrument). Either way the rows, the slot buttons and the rows
-// behind the parameters show what the engine holds, and the user is told.
+// fails before anything changed, for Open as for Load Instrument. The rows,
+// the slot buttons and the rows behind the parameters show what the engine
+// holds, and the user is told.
 TEST_F(SamplerCommands, AFailedLoadShowsWhatTheEngineHoldsAndSaysSo) {
     KSamplerEngine engine;
     TempFolder wavs;
@@ -311,7 +311,7 @@ TEST_F(SamplerCommands, AFailedLoadShowsWhatTheEngineHoldsAndSaysSo) {
         const wchar_t *title, *message;
         bool projectGone;
     } cases[] = {
-        {"open", {367 + 30, 23 + 9}, L"Open Korvo Sampler Project", L"Load Failed", true},
+        {"open", {367 + 30, 23 + 9}, L"Open Korvo Sampler Project", L"Load Failed", false},
         {"load instrument", {780 + 11, 47 + 10}, L"Open Korvo Sampler Instrument", L"Load Faied", false},
     };
     for (const auto& c : cases) {

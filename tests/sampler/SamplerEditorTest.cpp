@@ -296,8 +296,9 @@ TEST_F(SamplerEditor, AHostThatNeverOpensTheEditorHearsTheSamplerAsBefore) {
 }
 
 TEST_F(SamplerEditor, AnEmptyProjectShowsNoInstrument) {
-    std::vector<uint8_t> nothing(16, 0);
-    host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(nothing.size()), nothing.data());
+    KSamplerEngine none;
+    std::vector<uint8_t> nothing = ChunkOf(none, folder);
+    ASSERT_EQ(host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(nothing.size()), nothing.data()), 1);
     HWND panel = OpenEditor();
     ASSERT_NE(panel, nullptr);
     PumpFor(100);

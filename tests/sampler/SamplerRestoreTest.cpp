@@ -1,6 +1,7 @@
 // The host restoring the plug-in's state while its editor is open: the
 // views let go of the old project before it is freed, show the restored one
-// (or the empty project a refused state leaves) each time, and the editor
+// (a refused state leaves the project and the views as they were) each
+// time, and the editor
 // takes no input while the load asks where the samples are.
 #include "EditorRig.h"
 
@@ -119,25 +120,27 @@ TEST_F(SamplerRestore, StatesRestoredGoodAndBadWhileTheEditorIsOpenShowEachTime)
         const char* what;
         const std::vector<uint8_t>& chunk;
         VstIntPtr taken;
-        const Views& shown;
+        const Views* shown; // null: as before the restore
     } steps[] = {
-        {"good A", a, 1, shownA}, {"garbage after A", garbage, 0, empty},
-        {"good B", b, 1, shownB}, {"garbage after B", garbage, 0, empty},
+        {"good A", a, 1, &shownA}, {"garbage after A", garbage, 0, nullptr},
+        {"good B", b, 1, &shownB}, {"garbage after B", garbage, 0, nullptr},
     };
     for (const auto& step : steps) {
+        const Views before = ViewsOf(panel);
         EXPECT_EQ(SetChunk(step.chunk), step.taken) << step.what;
         PumpFor(100);
-        ExpectSameViews(ViewsOf(panel), step.shown, step.what);
+        ExpectSameViews(ViewsOf(panel), step.shown != nullptr ? *step.shown : before, step.what);
         SaveScreenshot(panel, std::wstring(L"sampler-editor-restored-") + (step.taken ? L"good" : L"refused"));
         // A click on where the zones were, and a double click on the map,
-        // which adds a sample to the instrument shown (none after garbage).
+        // which adds a sample to the instrument shown (after garbage, the
+        // one shown before).
         input::Click(panel, KeyX(35), VelocityY(64));
         input::ForgetClicks();
         FileDialogAnswerer user(L"Add Sample to Korvo Sampler", added);
         input::DoubleClick(panel, KeyX(100), VelocityY(64));
         input::ForgetClicks();
         PumpFor(300);
-        EXPECT_EQ(user.Answered(), step.taken ? 1 : 0) << step.what;
+        EXPECT_EQ(user.Answered(), 1) << step.what;
     }
     // Still the editor of a working plug-in.
     EXPECT_EQ(SetChunk(a), 1);
