@@ -259,8 +259,11 @@ void KInstrument::Panic() {
 void KInstrument::RefreshStaleCoefficients() {
     if (staleCoefficients_.load(std::memory_order_relaxed) == 0) return;
     const uint32_t which = staleCoefficients_.exchange(0, std::memory_order_acquire);
+    if (which & kGainTargets) UpdateGainTargets();
+    const uint32_t zoneWhich = which & KSampleZone::kAllCoefficients;
+    if (zoneWhich == 0) return;
     for (KSampleZone*& slot : zones)
-        if (KSampleZone* z = LoadShared(slot)) z->UpdateCoefficients(sampleRate, which);
+        if (KSampleZone* z = LoadShared(slot)) z->UpdateCoefficients(sampleRate, zoneWhich);
 }
 
 void KInstrument::UpdateGainTargets() {

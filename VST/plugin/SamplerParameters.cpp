@@ -51,12 +51,13 @@ float LayerValue(int layer) {
 uint32_t SetZoneField(KSampleZone& zone, int p, double v) {
     for (const ZoneParameter& z : kZoneParameters)
         if (z.index == p) {
-            zone.*z.field = static_cast<float>(v * z.scale);
+            StoreSetting(zone.*z.field, static_cast<float>(v * z.scale));
             return z.coefficients;
         }
     switch (p) {
     case 5:
-        zone.ampSustain = static_cast<float>(v > 0.0 ? std::max(20.0 * std::log10(v), kSilenceDb) : kSilenceDb);
+        StoreSetting(zone.ampSustain,
+                     static_cast<float>(v > 0.0 ? std::max(20.0 * std::log10(v), kSilenceDb) : kSilenceDb));
         return KSampleZone::kAmpSustainLevel;
     case 16: zone.resonance = static_cast<float>(std::max(v * 5.0, kLeastResonance)); return 0;
     case 17: zone.keyToCutoff = static_cast<float>(20.0 * v - 10.0); return 0;
@@ -124,8 +125,9 @@ void KSamplerVST::setParameter(VstInt32 index, float value) {
             case 14: in->reverbDamp = value; break;
             default: break;
             }
+            // Worked out by the audio thread, the gains' one writer.
+            in->MarkCoefficientsStale(KInstrument::kGainTargets);
         }
-        in->UpdateGainTargets();
     }
     // Outside the read scope: the host may call back into the plug-in.
     needIdle();

@@ -425,6 +425,6 @@ void KMapping::OnLButtonDblClk(int x, int y, int) {
     if (slot < 0) return;
     selectedZone = slot;
     Invalidate();
-    effect->engine.UpdateGains();
+    effect->engine.ApplyEditorEdits();
     NotifyOwner();
 }
