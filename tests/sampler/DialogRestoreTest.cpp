@@ -52,9 +52,17 @@ template <typename Done> bool WaitUntil(Done done, int timeoutMs) {
 
 constexpr const wchar_t* kInputBoxCaption = L"Tellurand Panelkit2";
 constexpr const wchar_t* kFolderPicker = L""; // found by its tree
+constexpr const wchar_t* kPopupMenu = L"#32768"; // found by its class
 
 enum class Press { Click, DoubleClick, RightDoubleClick };
-enum class Answer { Yes, No, File, Text, PanelButton, FolderOk };
+enum class Answer { Yes, No, File, Text, PanelButton, FolderOk, NextMenuItem };
+
+HWND FindPopupMenu() {
+    HWND menu = ::FindWindowW(kPopupMenu, nullptr);
+    DWORD process = 0;
+    if (menu != nullptr) ::GetWindowThreadProcessId(menu, &process);
+    return menu != nullptr && ::IsWindowVisible(menu) && process == ::GetCurrentProcessId() ? menu : nullptr;
+}
 
 // The file a dialog is answered with.
 enum class Chosen { None, Sample, OtherProject, OtherInstrument, NewInstrumentFile, NewProjectFile };
@@ -160,6 +168,7 @@ protected:
         }
         const std::wstring caption = c.caption;
         restore.find = [caption] {
+            if (caption == kPopupMenu) return FindPopupMenu();
             return caption.empty() ? FindDialogWithChild(L"SysTreeView32") : FindDialog(caption);
         };
         restore.chunk = restored;
@@ -188,8 +197,14 @@ protected:
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
                     ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
                     break;
+                case Answer::NextMenuItem:
+                    input::Key(VK_DOWN);
+                    input::Key(VK_RETURN);
+                    break;
                 }
-                if (!WaitUntil([&] { return !::IsWindow(dialog); }, 5000)) ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+                // A popup menu's window is only hidden.
+                if (!WaitUntil([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, 5000))
+                    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
             }
             done = true;
         });
@@ -275,6 +290,8 @@ const Case kCases[] = {
     {"Export", Press::Click, {503 + 31, 8 + 14}, L"Export VSTi Player", Answer::PanelButton, Chosen::None, L"",
      {90 + 25, 118 + 11}, false, false},
     {"BrowseSampleFolder", Press::Click, {753 + 25, 320 + 10}, kFolderPicker, Answer::FolderOk, Chosen::None, L"",
+     kNone, false, false},
+    {"MidiChannelMenu", Press::Click, {210 + 45 - 3, 70 + 6}, kPopupMenu, Answer::NextMenuItem, Chosen::None, L"",
      kNone, false, false},
     {"About", Press::Click, {11 + 38, 3 + 19}, L"About Korvo Sampler", Answer::PanelButton, Chosen::None, L"",
      {125 + 25, 220 + 11}, false, false},
