@@ -267,7 +267,7 @@ void KInstrument::RefreshStaleCoefficients() {
 }
 
 void KInstrument::UpdateGainTargets() {
-    const double v = volume, e = expression, p = pan;
+    const double v = LoadSetting(volume), e = LoadSetting(expression), p = LoadSetting(pan);
     if (p <= 50.0) {
         targetGainLeft = static_cast<float>(v * e);
         targetGainRight = static_cast<float>(e * v * (p / 50.0));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FileRecords.h"
+#include "SharedSetting.h"
 #include "WaveFile.h"
 
 #include <cstdint>
@@ -89,16 +90,6 @@ private:
     static float* AllocatePreload();
     void FillPreloadInto(float* buffer);
 };
-
-// A zone setting that one thread writes while the audio thread works out
-// coefficients from it: each access whole. The stale mark that follows a
-// write orders it before the audio thread's read.
-inline float LoadSetting(const float& field) {
-    float value;
-    __atomic_load(&field, &value, __ATOMIC_RELAXED);
-    return value;
-}
-inline void StoreSetting(float& field, float value) { __atomic_store(&field, &value, __ATOMIC_RELAXED); }
 
 // Spreads n mono floats at the start of buffer into n interleaved stereo
 // frames, in place.

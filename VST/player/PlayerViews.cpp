@@ -118,8 +118,8 @@ void KPlayerGUI::WriteControls() {
     // shows its own values over them.
     ShowKnobsOnDisplays();
 
-    if (Moved(kVolume)) in->volume = volumeKnob.GetValue() / 100.0;
-    if (Moved(kPan)) in->pan = panKnob.GetValue();
+    if (Moved(kVolume)) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
+    if (Moved(kPan)) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
     if (Moved(kSend)) in->reverbSend = sendKnob.GetValue() / 100.0;
     player->engine.ApplyEditorEdits();
     RefreshInstrumentView();

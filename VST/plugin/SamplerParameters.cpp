@@ -116,8 +116,8 @@ void KSamplerVST::setParameter(VstInt32 index, float value) {
             if (stale != 0) in->MarkCoefficientsStale(stale);
         } else {
             switch (p) {
-            case 0: in->volume = v; break;
-            case 1: in->pan = v * 100.0; break;
+            case 0: StoreSetting(in->volume, v); break;
+            case 1: StoreSetting(in->pan, v * 100.0); break;
             case 2: in->currentLayer = static_cast<int32_t>(v * 12.0); break;
             case 11: in->reverbOn = value == 1.0f ? 1 : 0; break;
             case 12: in->reverbSend = v; break;

@@ -298,8 +298,8 @@ void KSamplerGUI::OnInstrumentControls() {
     KInstrument* in = CurrentInstrument();
     if (in == nullptr) return;
     const ShownInstrument& s = shownInstrument_;
-    if (Moved(volumeKnob.GetValue(), s.volume)) in->volume = volumeKnob.GetValue() / 100.0;
-    if (Moved(panKnob.GetValue(), s.pan)) in->pan = panKnob.GetValue();
+    if (Moved(volumeKnob.GetValue(), s.volume)) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
+    if (Moved(panKnob.GetValue(), s.pan)) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
     if (nameText.GetText() != s.name) {
         std::wstring name = nameText.GetText().substr(0, kPathLength - 1);
         std::wmemcpy(in->name, name.c_str(), name.size() + 1);

@@ -296,9 +296,9 @@ TEST_F(SamplerParametersTest, AWriteWhileAProjectIsReplacedIsDropped) {
 
 // The editor's edits (fields written on its thread, then the engine told)
 // and host automation from a thread of its own, while the audio thread
-// renders: no coefficient is left computed from a value its field no longer
-// holds. The audio thread is their only writer, so the thread sanitizer's
-// build sees no two threads write one.
+// renders: no coefficient or gain is left computed from a value its field
+// no longer holds. The audio thread is their only writer, so the thread
+// sanitizer's build sees no two threads write one.
 TEST_F(SamplerParametersTest, EditorEditsAndAutomationTogetherLeaveEveryCoefficientMatchingItsFields) {
     // A host whose answers keep nothing: it is called from every thread.
     KSamplerVST plugin([](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
@@ -320,7 +320,7 @@ TEST_F(SamplerParametersTest, EditorEditsAndAutomationTogetherLeaveEveryCoeffici
     });
     std::thread automation([&] {
         for (int round = 0; round < 3000; ++round)
-            for (int p : {3, 4, 5, 6, 7, 8, 9, 10})
+            for (int p : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
                 plugin.setParameter(p, static_cast<float>((round * 7 + p) % 101) / 100.0f);
     });
     // What the editor's envelope, filter and zone controls write.
@@ -334,6 +334,8 @@ TEST_F(SamplerParametersTest, EditorEditsAndAutomationTogetherLeaveEveryCoeffici
             if (zone == nullptr) continue;
             for (auto field : edited) StoreSetting(zone->*field, static_cast<float>(round % 37) * -0.8f + 30.0f);
         }
+        StoreSetting(in.volume, (round % 11) / 10.0);
+        StoreSetting(in.pan, static_cast<double>(round % 101));
         plugin.engine.ApplyEditorEdits();
     }
     automation.join();
@@ -360,4 +362,8 @@ TEST_F(SamplerParametersTest, EditorEditsAndAutomationTogetherLeaveEveryCoeffici
         mismatched += rendered == coefficientsOf(*zone) ? 0 : 1;
     }
     EXPECT_EQ(mismatched, 0) << "zones whose coefficients disagree with their fields";
+    const float left = in.targetGainLeft, right = in.targetGainRight;
+    in.UpdateGainTargets();
+    EXPECT_EQ(left, in.targetGainLeft) << "the gains agree with volume and pan";
+    EXPECT_EQ(right, in.targetGainRight);
 }
