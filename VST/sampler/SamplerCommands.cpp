@@ -193,7 +193,7 @@ void KSamplerGUI::OnSaveInstrument() {
     if (!AskForFile(true, kInstrumentFilter, L"Save Korvo Sampler Instrument", L"kis", IniFolder(L"file", L""), path))
         return;
     // Only the instrument the file was named for.
-    if (CurrentInstrument() != in || plugin->slotMap[currentSlot] != engineSlot) return;
+    if (CurrentInstrument() != in) return;
     WaitCursor wait;
     SaveTo(path, engineSlot);
 }
