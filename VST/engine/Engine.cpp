@@ -260,6 +260,7 @@ int KSamplerEngine::AddInstrument(uint8_t midiChannel, uint8_t outputPair) {
             if (instruments[slot] != nullptr) continue;
             PublishShared(instruments[slot], instrument);
             ++instrumentCount;
+            ++projectGeneration;
             return slot;
         }
     }
@@ -276,6 +277,7 @@ bool KSamplerEngine::DeleteInstrument(int slot) {
         if (instrument == nullptr) return false;
         PublishShared(instruments[slot], static_cast<KInstrument*>(nullptr));
         --instrumentCount;
+        ++projectGeneration;
         structure.WaitForReaders();
     }
     // Out of every render and refill now: its voices and zones go with it.
@@ -306,6 +308,13 @@ void KSamplerEngine::UpdateGains() {
     }
 }
 
+void KSamplerEngine::ApplyEditorEdits() {
+    for (KInstrument* instrument : instruments) {
+        if (instrument == nullptr) continue;
+        instrument->MarkCoefficientsStale(KInstrument::kGainTargets | KSampleZone::kAllCoefficients);
+    }
+}
+
 void KSamplerEngine::Panic() {
     for (KInstrument* instrument : instruments)
         if (instrument != nullptr) instrument->Panic();
@@ -320,6 +329,7 @@ void KSamplerEngine::StopDiskThread() {
 void KSamplerEngine::ResetInfo() { ApplyInfo(KLibraryInfo()); }
 
 void KSamplerEngine::ApplyInfo(const KLibraryInfo& info) {
+    ++projectGeneration;
     CopyWide(projectPath, info.projectPath);
     CopyWide(libraryName, info.libraryName);
     CopyWide(vendorName, info.vendorName);

@@ -62,8 +62,13 @@ public:
     // Editor (the voice count and the status line).
     int CountActiveVoices() const;
     int CountZones() const;
-    // Editor: every instrument's gains and every zone's coefficients.
+    // Inside a hold (loads, a rate change): every instrument's gains and
+    // every zone's coefficients.
     void UpdateGains();
+    // Editor, after it wrote instrument or zone fields outside any hold:
+    // every gain target and zone coefficient is marked stale, so the audio
+    // thread alone works them out, before its next block.
+    void ApplyEditorEdits();
     // Editor (its panic button): every sounding voice goes into its release
     // and no sustain pedal holds any more.
     void Panic();
@@ -111,6 +116,10 @@ public:
     wchar_t sampleFolder[kPathLength];
     wchar_t exportFolder[kPathLength];
     int32_t instrumentCount = 0;
+    // Counts every instrument added or deleted and every change of the
+    // library's details: a gesture that waited on a dialog goes on only
+    // while it still reads what it read before the dialog.
+    std::atomic<uint32_t> projectGeneration{0};
     float peakLeft = 1e-6f;
     float peakRight = 1e-6f;
     uint8_t samplesInRelativePath = 0;

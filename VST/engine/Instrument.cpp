@@ -259,12 +259,15 @@ void KInstrument::Panic() {
 void KInstrument::RefreshStaleCoefficients() {
     if (staleCoefficients_.load(std::memory_order_relaxed) == 0) return;
     const uint32_t which = staleCoefficients_.exchange(0, std::memory_order_acquire);
+    if (which & kGainTargets) UpdateGainTargets();
+    const uint32_t zoneWhich = which & KSampleZone::kAllCoefficients;
+    if (zoneWhich == 0) return;
     for (KSampleZone*& slot : zones)
-        if (KSampleZone* z = LoadShared(slot)) z->UpdateCoefficients(sampleRate, which);
+        if (KSampleZone* z = LoadShared(slot)) z->UpdateCoefficients(sampleRate, zoneWhich);
 }
 
 void KInstrument::UpdateGainTargets() {
-    const double v = volume, e = expression, p = pan;
+    const double v = LoadSetting(volume), e = LoadSetting(expression), p = LoadSetting(pan);
     if (p <= 50.0) {
         targetGainLeft = static_cast<float>(v * e);
         targetGainRight = static_cast<float>(e * v * (p / 50.0));

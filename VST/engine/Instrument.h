@@ -53,11 +53,15 @@ public:
     void ResetReverb();
 
     // The output gains the instrument ramps to, from volume, expression and
-    // pan. Any thread that may write those fields.
+    // pan. The audio thread, or any thread inside a hold.
     void UpdateGainTargets();
-    // Any thread that changed zone fields (host automation): the zones'
-    // coefficients named (KSampleZone::Coefficient) are worked out again
-    // before the next block, once however many changes came.
+    // With KSampleZone's coefficients: the gain targets.
+    static constexpr uint32_t kGainTargets = 1u << 31;
+    // Any thread that changed instrument or zone fields outside a hold (host
+    // automation, the editor): the zones' coefficients named
+    // (KSampleZone::Coefficient), and the gain targets with kGainTargets,
+    // are worked out again before the next block, once however many changes
+    // came. Only the audio thread writes them then.
     void MarkCoefficientsStale(uint32_t which) { staleCoefficients_.fetch_or(which, std::memory_order_release); }
     // Audio thread, before rendering a block.
     void RefreshStaleCoefficients();

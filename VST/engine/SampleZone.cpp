@@ -132,20 +132,21 @@ void KSampleZone::BuildOverview() {
 }
 
 void KSampleZone::UpdateCoefficients(int rate, uint32_t which) {
-    if (which & kAmpAttackCoef) ampAttackCoef = SegmentCoefficient(ampAttack, rate, 1.0f);
-    if (which & kAmpDecayCoef) ampDecayCoef = SegmentCoefficient(ampDecay, rate, 0.0f);
-    if (which & kAmpReleaseCoef) ampReleaseCoef = SegmentCoefficient(ampRelease, rate, 0.0f);
-    if (which & kAmpSustainLevel) ampSustainLevel = static_cast<float>(std::pow(10.0, ampSustain / 20.0));
-    if (which & kFilterAttackCoef) filterAttackCoef = SegmentCoefficient(filterAttack, rate, 1.0f);
-    if (which & kFilterDecayCoef) filterDecayCoef = SegmentCoefficient(filterDecay, rate, 0.0f);
-    if (which & kFilterReleaseCoef) filterReleaseCoef = SegmentCoefficient(filterRelease, rate, 0.0f);
-    if (which & kFilterSustainLevel) filterSustainLevel = filterSustain / 100.0f;
+    if (which & kAmpAttackCoef) ampAttackCoef = SegmentCoefficient(LoadSetting(ampAttack), rate, 1.0f);
+    if (which & kAmpDecayCoef) ampDecayCoef = SegmentCoefficient(LoadSetting(ampDecay), rate, 0.0f);
+    if (which & kAmpReleaseCoef) ampReleaseCoef = SegmentCoefficient(LoadSetting(ampRelease), rate, 0.0f);
+    if (which & kAmpSustainLevel) ampSustainLevel = static_cast<float>(std::pow(10.0, LoadSetting(ampSustain) / 20.0));
+    if (which & kFilterAttackCoef) filterAttackCoef = SegmentCoefficient(LoadSetting(filterAttack), rate, 1.0f);
+    if (which & kFilterDecayCoef) filterDecayCoef = SegmentCoefficient(LoadSetting(filterDecay), rate, 0.0f);
+    if (which & kFilterReleaseCoef) filterReleaseCoef = SegmentCoefficient(LoadSetting(filterRelease), rate, 0.0f);
+    if (which & kFilterSustainLevel) filterSustainLevel = LoadSetting(filterSustain) / 100.0f;
     if (!(which & kPanGains)) return;
-    if (pan <= 50.0f) {
+    const float p = LoadSetting(pan);
+    if (p <= 50.0f) {
         panGainLeft = 1.0f;
-        panGainRight = pan / 50.0f;
+        panGainRight = p / 50.0f;
     } else {
-        panGainLeft = (100.0f - pan) / 50.0f;
+        panGainLeft = (100.0f - p) / 50.0f;
         panGainRight = 1.0f;
     }
 }

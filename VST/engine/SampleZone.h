@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FileRecords.h"
+#include "SharedSetting.h"
 #include "WaveFile.h"
 
 #include <cstdint>

@@ -42,6 +42,7 @@ void KCombo::SetSelection(int index) {
 }
 
 void KCombo::OnMenuCommand(int itemIndex) {
+    if (PanelShownProject(GetOwnerWindow()) != menuShownProject_) return;
     Select(itemIndex);
     NotifyOwner();
 }
@@ -84,6 +85,7 @@ void KCombo::OnLButtonDown(int x, int, int) {
     POINT corner = {rect.left + 1, rect.bottom};
     ::ClientToScreen(owner, &corner);
     SetMenuOpen(true);
+    menuShownProject_ = PanelShownProject(owner);
     // The chosen item arrives later as WM_COMMAND, which the panel hands
     // back as OnMenuCommand.
     ::TrackPopupMenu(menu, TPM_LEFTBUTTON, corner.x, corner.y, 0, owner, nullptr);

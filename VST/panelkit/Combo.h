@@ -43,4 +43,7 @@ public:
 
 private:
     bool Select(int index);
+    // The owner's shown project when the menu opened: a pick that comes
+    // after a restore showed another one is dropped.
+    uint32_t menuShownProject_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "Digit.h"
 
 #include "InputBox.h"
+#include "Panel.h"
 #include "ValueRange.h"
 
 #include <cmath>
@@ -120,7 +121,10 @@ void KDigit::OnLButtonDblClk(int, int, int) {
     // The panel, and the editor that owns this widget, may be gone when the
     // box returns: then nothing of it is touched.
     const HWND panel = GetOwnerWindow();
+    const uint32_t shown = PanelShownProject(panel);
     if (InputBox(prompt, text, panel) != 1 || (panel != nullptr && !::IsWindow(panel))) return;
+    // The value the box was about belongs to a project no longer shown.
+    if (PanelShownProject(panel) != shown) return;
     // The number at the start of the text, 0 when there is none; clamped.
     const long typed = std::wcstol(text, nullptr, 10);
     SetValue(static_cast<float>(typed));

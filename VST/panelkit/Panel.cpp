@@ -149,6 +149,11 @@ void CreatePanelWindow(PanelDescriptor* descriptor, HINSTANCE module, HWND paren
     ::SetFocus(window);
 }
 
+uint32_t PanelShownProject(HWND window) {
+    const PanelDescriptor* descriptor = window != nullptr ? DescriptorOf(window) : nullptr;
+    return descriptor != nullptr ? descriptor->shownProject.load() : 0;
+}
+
 void DestroyPanelWindow(PanelDescriptor* descriptor) {
     // Other threads (meters, the audio thread) keep calling the widgets:
     // they must stop reaching this window before it goes.

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <gdiplus.h>
 
+#include <atomic>
 #include <cstdint>
 
 using PanelCommandCallback = void (*)(int id, void* context);
@@ -45,6 +46,10 @@ struct PanelDescriptor {
     PanelCommandCallback commandCallback;
     PanelTimerCallback timerCallback;
     void* callbackContext;
+    // Counted up by the owner, from any thread, whenever its widgets come to
+    // show what another project holds (a host's restore): a widget whose
+    // input box was up meanwhile drops the answer.
+    std::atomic<uint32_t> shownProject;
 };
 
 // Creates the panel window (a visible child of parent, as large as the
@@ -55,6 +60,8 @@ void RegisterPanelClass(PanelDescriptor* descriptor);
 // Destroys the window and the model. The widgets live on with their owner,
 // detached from the window: they no longer invalidate or post to it.
 void DestroyPanelWindow(PanelDescriptor* descriptor);
+// The shownProject count of the panel window's descriptor (0 without one).
+uint32_t PanelShownProject(HWND window);
 // Appends a widget (drawn above, and hit before, the earlier ones); a 513th
 // is ignored.
 void AddWidget(PanelModel* model, KWidget* widget);

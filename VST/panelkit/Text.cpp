@@ -1,6 +1,7 @@
 #include "Text.h"
 
 #include "InputBox.h"
+#include "Panel.h"
 #include "PanelFont.h"
 
 KText::~KText() { delete font; }
@@ -45,7 +46,10 @@ void KText::OnLButtonDblClk(int, int, int) {
     // The panel, and the editor that owns this widget, may be gone when the
     // box returns: then nothing of it is touched.
     const HWND panel = GetOwnerWindow();
+    const uint32_t shown = PanelShownProject(panel);
     if (InputBox(L"Please Input New Text", buffer, panel) != 1 || (panel != nullptr && !::IsWindow(panel))) return;
+    // The text the box was about belongs to a project no longer shown.
+    if (PanelShownProject(panel) != shown) return;
     buffer[kInputBoxChars - 1] = 0;
     SetText(buffer);
     NotifyOwner();

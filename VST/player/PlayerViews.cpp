@@ -106,11 +106,11 @@ void KPlayerGUI::WriteControls() {
         bool wrote = false;
         for (const Envelope& e : envelope) {
             if (!Moved(e.control)) continue;
-            zone.*e.field = ShownControl(e.control)->GetValue();
+            StoreSetting(zone.*e.field, ShownControl(e.control)->GetValue());
             wrote = true;
         }
         // A sustain below 0 dB needs a decay to get there (as a load makes it).
-        if (wrote && zone.ampSustain < 0.0f && zone.ampDecay == 0.0f) zone.ampDecay = 1.0f;
+        if (wrote && zone.ampSustain < 0.0f && zone.ampDecay == 0.0f) StoreSetting(zone.ampDecay, 1.0f);
     });
 
     // The displays show what the knobs now hold, also on a layer without
@@ -118,10 +118,10 @@ void KPlayerGUI::WriteControls() {
     // shows its own values over them.
     ShowKnobsOnDisplays();
 
-    if (Moved(kVolume)) in->volume = volumeKnob.GetValue() / 100.0;
-    if (Moved(kPan)) in->pan = panKnob.GetValue();
+    if (Moved(kVolume)) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
+    if (Moved(kPan)) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
     if (Moved(kSend)) in->reverbSend = sendKnob.GetValue() / 100.0;
-    player->engine.UpdateGains();
+    player->engine.ApplyEditorEdits();
     RefreshInstrumentView();
 }
 
@@ -145,11 +145,8 @@ void KPlayerGUI::StepSelection(int step) {
 }
 
 void KPlayerGUI::OnPanic() {
-    for (KInstrument* in : player->engine.instruments) {
-        if (in == nullptr) continue;
-        for (KVoice& voice : in->voices)
-            if (voice.active.load(std::memory_order_acquire)) voice.released.store(1, std::memory_order_release);
-    }
+    // Also lets go of a sustain pedal, which would hold every later note.
+    player->engine.Panic();
     // No note-offs follow: nothing else would untint the keys.
     keyboard.ClearKeys();
 }

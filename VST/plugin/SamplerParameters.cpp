@@ -54,12 +54,13 @@ float LayerValue(int layer) {
 uint32_t SetZoneField(KSampleZone& zone, int p, double v) {
     for (const ZoneParameter& z : kZoneParameters)
         if (z.index == p) {
-            zone.*z.field = static_cast<float>(v * z.scale);
+            StoreSetting(zone.*z.field, static_cast<float>(v * z.scale));
             return z.coefficients;
         }
     switch (p) {
     case 5:
-        zone.ampSustain = static_cast<float>(v > 0.0 ? std::max(20.0 * std::log10(v), kSilenceDb) : kSilenceDb);
+        StoreSetting(zone.ampSustain,
+                     static_cast<float>(v > 0.0 ? std::max(20.0 * std::log10(v), kSilenceDb) : kSilenceDb));
         return KSampleZone::kAmpSustainLevel;
     case 16: zone.resonance = static_cast<float>(std::max(v * 5.0, kLeastResonance)); return 0;
     case 17: zone.keyToCutoff = static_cast<float>(20.0 * v - 10.0); return 0;
@@ -97,8 +98,8 @@ void WriteParameter(KInstrument& in, int p, float value) {
         if (stale != 0) in.MarkCoefficientsStale(stale);
     } else {
         switch (p) {
-        case 0: in.volume = v; break;
-        case 1: in.pan = v * 100.0; break;
+        case 0: StoreSetting(in.volume, v); break;
+        case 1: StoreSetting(in.pan, v * 100.0); break;
         case 2: in.currentLayer = static_cast<int32_t>(v * 12.0); break;
         case 11: in.reverbOn = value == 1.0f ? 1 : 0; break;
         case 12: in.reverbSend = v; break;
@@ -106,8 +107,9 @@ void WriteParameter(KInstrument& in, int p, float value) {
         case 14: in.reverbDamp = value; break;
         default: break;
         }
+        // Worked out by the audio thread, the gains' one writer.
+        in.MarkCoefficientsStale(KInstrument::kGainTargets);
     }
-    in.UpdateGainTargets();
 }
 
 } // namespace

@@ -19,6 +19,7 @@ KExportDlg::KExportDlg(HINSTANCE module, HWND parent, KFileJob* exportJob)
     progressMeter.levelDb = -120.0f;
     progressMeter.decayDb = 3.0f;
     ini.SetPath(L"korvosampler.ini");
+    if (job != nullptr && job->engine != nullptr) mark_.emplace(parent, *job->engine);
 }
 
 KExportDlg::~KExportDlg() { DestroyPanel(); }
@@ -121,6 +122,11 @@ void KExportDlg::DropPendingInput() {
 
 void KExportDlg::OnExport() {
     if (busy) return;
+    // The user chose to export the project shown when the dialog came up.
+    if (mark_ && !mark_->Holds()) {
+        ::EndDialog(DialogWindow(), 0);
+        return;
+    }
     const HCURSOR previous = ::SetCursor(SystemCursor(IDC_WAIT));
     const KExportResult result = Export();
     ::SetCursor(previous != nullptr ? previous : SystemCursor(IDC_ARROW));

@@ -6,11 +6,14 @@
 #pragma once
 
 #include "Button.h"
+#include "DialogMark.h"
 #include "Ini.h"
 #include "LevelMeter.h"
 #include "PlayerExport.h"
 #include "SkinnedDialog.h"
 #include "Text.h"
+
+#include <optional>
 
 class KExportDlg : public KSkinnedDialog {
 public:
@@ -40,6 +43,9 @@ public:
     CIni ini;
 
 private:
+    // The project the dialog was opened on: a project the host restored
+    // meanwhile is not exported.
+    std::optional<KDialogMark> mark_;
     void ShowProgress();
     void DropPendingInput();
 };

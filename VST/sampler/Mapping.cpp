@@ -1,5 +1,6 @@
 #include "Mapping.h"
 
+#include "DialogMark.h"
 #include "Instrument.h"
 #include "PanelFont.h"
 #include "SampleZone.h"
@@ -337,11 +338,14 @@ void KMapping::OnRButtonDblClk(int x, int y, int keys) {
     const RECT r = RectOf(*zone);
     const POINT point = {x, y};
     if (!::PtInRect(&r, point)) return;
-    const HWND owner = GetOwnerWindow();
-    const int answer = ::MessageBoxW(owner, L"Are you sure to delete this sample?", L"Korvo Sampler",
+    const KDialogMark mark(GetOwnerWindow(), effect->engine);
+    const KInstrument* asked = instrument;
+    const int slot = selectedZone;
+    const int answer = ::MessageBoxW(GetOwnerWindow(), L"Are you sure to delete this sample?", L"Korvo Sampler",
                                      MB_YESNO | MB_ICONQUESTION);
-    // The editor may have gone while the question was up.
-    if (answer != IDYES || (owner != nullptr && !::IsWindow(owner))) return;
+    // Only the zone the question was about.
+    if (answer != IDYES || !mark.Holds() || instrument != asked || selectedZone != slot || ZoneAt(slot) != zone)
+        return;
     DeleteSelected();
 }
 
@@ -402,6 +406,9 @@ void KMapping::OnLButtonDblClk(int x, int y, int) {
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     const HWND owner = GetOwnerWindow();
+    const KDialogMark mark(owner, effect->engine);
+    const KInstrument* shown = instrument;
+    const int layer = currentLayer;
     dialog.hwndOwner = owner;
     dialog.hInstance = ::GetModuleHandleW(nullptr);
     dialog.lpstrFilter = L"PCM WAVE\0*.wav\0";
@@ -411,8 +418,8 @@ void KMapping::OnLButtonDblClk(int x, int y, int) {
     dialog.lpstrTitle = L"Add Sample to Korvo Sampler";
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
     if (!::GetOpenFileNameW(&dialog)) return;
-    // The editor may have gone while the dialog was up.
-    if (owner != nullptr && !::IsWindow(owner)) return;
+    // The sample goes only to the instrument and layer it was chosen for.
+    if (!mark.Holds() || instrument != shown || instrument == nullptr || currentLayer != layer) return;
     std::wstring chosenFolder = file;
     const size_t slash = chosenFolder.find_last_of(L'\\');
     chosenFolder = slash == std::wstring::npos ? std::wstring() : chosenFolder.substr(0, slash);
@@ -425,6 +432,6 @@ void KMapping::OnLButtonDblClk(int x, int y, int) {
     if (slot < 0) return;
     selectedZone = slot;
     Invalidate();
-    effect->engine.UpdateGains();
+    effect->engine.ApplyEditorEdits();
     NotifyOwner();
 }

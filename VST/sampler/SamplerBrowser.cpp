@@ -3,6 +3,7 @@
 // onto the zone map, and the layer's name.
 #include "SamplerGUI.h"
 
+#include "DialogMark.h"
 #include "FolderPicker.h"
 #include "InputBox.h"
 
@@ -32,9 +33,10 @@ void KSamplerGUI::OnBrowseSampleFolder() {
     auto& folder = plugin->engine.sampleFolder;
     const std::wstring before = folder;
     wchar_t chosen[MAX_PATH] = {};
-    const HWND owner = panel.window;
-    const bool picked = BrowseForFolder(owner, before.c_str(), chosen);
-    if (owner != nullptr && !::IsWindow(owner)) return;
+    const KDialogMark mark(panel.window, plugin->engine);
+    const bool picked = BrowseForFolder(panel.window, before.c_str(), chosen);
+    // A project restored meanwhile keeps its own folder.
+    if (!mark.Holds()) return;
     if (picked) {
         CopyWide(folder, chosen);
         ScanSampleFolder();
@@ -137,7 +139,7 @@ void KSamplerGUI::StartAudition(const std::wstring& path) {
     auditionZone = in->InsertZone(zone);
     std::this_thread::sleep_for(kAuditionWait);
     if (auditionZone < 0) return;
-    plugin->engine.UpdateGains();
+    plugin->engine.ApplyEditorEdits();
     const uint8_t note[3] = {NoteOnStatusOf(*in), kAuditionKey, 127};
     plugin->QueueMidiEvent(note, 0);
 }
@@ -201,7 +203,7 @@ void KSamplerGUI::AddNewZone(KInstrument& in, const std::wstring& path, int key,
             zoneMap.Invalidate();
         }
     }
-    plugin->engine.UpdateGains();
+    plugin->engine.ApplyEditorEdits();
     RefreshZoneView();
 }
 
@@ -212,8 +214,10 @@ void KSamplerGUI::OnRenameLayer() {
     wchar_t name[kInputBoxChars] = {};
     CopyWide(name, in->layerNames[layer]);
     const HWND owner = panel.window;
+    const KDialogMark mark(owner, plugin->engine);
     const int answer = InputBox(L"Please Input New Layer Name", name, owner);
     if (owner != nullptr && !::IsWindow(owner)) return;
-    if (answer == 1) CopyWide(in->layerNames[layer], name);
+    // The name goes only to the instrument it was typed for.
+    if (answer == 1 && mark.Holds() && CurrentInstrument() == in) CopyWide(in->layerNames[layer], name);
     RefreshInstrumentView();
 }

@@ -3,6 +3,8 @@
 // remembers.
 #include "SamplerGUI.h"
 
+#include "DialogMark.h"
+
 #include <commdlg.h>
 
 #include <string>
@@ -59,10 +61,10 @@ bool KSamplerGUI::AskForFile(bool save, const wchar_t* filter, const wchar_t* ti
     dialog.lpstrTitle = title;
     dialog.lpstrDefExt = extension;
     dialog.Flags = save ? OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT : OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    const HWND owner = panel.window;
+    const KDialogMark mark(panel.window, plugin->engine);
     const BOOL ok = save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
-    // The editor may have been closed while the dialog was up.
-    if (!ok || (owner != nullptr && !::IsWindow(owner))) return false;
+    // The file was chosen for the project shown when the dialog came up.
+    if (!ok || !mark.Holds()) return false;
     chosen = file;
     ini.WriteString(FolderOfFile(chosen).c_str(), L"path", L"file");
     return true;
@@ -72,9 +74,12 @@ void KSamplerGUI::ShowMessage(const wchar_t* text, UINT icon) { ::MessageBoxW(pa
 
 bool KSamplerGUI::SaveBeforeLeaving() {
     if (!plugin->modified) return true;
+    const KDialogMark mark(panel.window, plugin->engine);
     const int answer = ::MessageBoxW(panel.window, L"Do you want to save the current project?", L"Project Modified",
                                      MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL) return false;
+    // A project the host put in meanwhile was not asked about: it is
+    // neither saved nor left.
+    if (answer == IDCANCEL || !mark.Holds()) return false;
     // "Yes" goes on only once the work is safe: a failed or cancelled save
     // keeps the project.
     return answer == IDNO || OnSaveProject();
@@ -181,11 +186,14 @@ bool KSamplerGUI::OnSaveProjectAs() {
 }
 
 void KSamplerGUI::OnSaveInstrument() {
-    if (CurrentInstrument() == nullptr) return;
+    const KInstrument* in = CurrentInstrument();
+    if (in == nullptr) return;
     const int engineSlot = plugin->slotMap[currentSlot];
     std::wstring path;
     if (!AskForFile(true, kInstrumentFilter, L"Save Korvo Sampler Instrument", L"kis", IniFolder(L"file", L""), path))
         return;
+    // Only the instrument the file was named for.
+    if (CurrentInstrument() != in) return;
     WaitCursor wait;
     SaveTo(path, engineSlot);
 }

@@ -3,6 +3,7 @@
 #include "SamplerGUI.h"
 
 #include "AboutDialog.h"
+#include "DialogMark.h"
 #include "ExportDialog.h"
 #include "InstrumentSettingsDialog.h"
 #include "LibraryOptionsDialog.h"
@@ -13,17 +14,19 @@ void KSamplerGUI::OnExport() {
     KSamplerEngine& engine = plugin->engine;
     KFileJob job;
     job.engine = &engine;
+    const KDialogMark mark(panel.window, engine);
     KExportDlg dialog(hInstance, panel.window, &job);
     CopyWide(dialog.folder, engine.exportFolder);
     dialog.Show();
     // Kept however the dialog ended: a folder chosen and not used is still
-    // the next export's.
-    CopyWide(engine.exportFolder, dialog.folder);
+    // the next export's (not of a project the host restored meanwhile).
+    if (mark.Holds()) CopyWide(engine.exportFolder, dialog.folder);
 }
 
 void KSamplerGUI::OnSoundLibraryOptions() {
     plugin->modified = true;
     KSamplerEngine& engine = plugin->engine;
+    const KDialogMark mark(panel.window, engine);
     KSLDlg dialog(hInstance, panel.window);
     dialog.libraryName = engine.libraryName;
     dialog.vendorName = engine.vendorName;
@@ -33,7 +36,8 @@ void KSamplerGUI::OnSoundLibraryOptions() {
     dialog.uniqueId[4] = 0;
     dialog.uiStyle = engine.uiStyle;
     dialog.samplesInRelativePath = engine.samplesInRelativePath != 0;
-    if (dialog.Show() != 1) return;
+    // The values go only to the project they came from.
+    if (dialog.Show() != 1 || !mark.Holds()) return;
     engine.samplesInRelativePath = dialog.samplesInRelativePath ? 1 : 0;
     engine.uiStyle = dialog.uiStyle;
     // Each field holds 259 characters: a longer text is cut.
@@ -50,6 +54,7 @@ void KSamplerGUI::OnInstrumentSettings() {
     plugin->modified = true;
     KInstrument* in = CurrentInstrument();
     if (in == nullptr) return;
+    const KDialogMark mark(panel.window, plugin->engine);
     KISDlg dialog(hInstance, panel.window);
     dialog.pitchBendOn = in->pitchBendOn != 0;
     dialog.sustainPedalOn = in->sustainPedalOn != 0;
@@ -59,7 +64,7 @@ void KSamplerGUI::OnInstrumentSettings() {
     dialog.midiControllersOn = in->midiControllersOn != 0;
     // The host may have replaced the project while the dialog was up: the
     // values go only to the instrument they came from.
-    if (dialog.Show() != 1 || CurrentInstrument() != in) return;
+    if (dialog.Show() != 1 || !mark.Holds() || CurrentInstrument() != in) return;
     // Single bytes: the audio thread reads them at its next events.
     in->pitchBendOn = dialog.pitchBendOn ? 1 : 0;
     in->sustainPedalOn = dialog.sustainPedalOn ? 1 : 0;

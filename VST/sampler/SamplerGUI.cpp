@@ -2,6 +2,7 @@
 // notifications that come from the audio and disk threads.
 #include "SamplerGUI.h"
 
+#include "DialogMark.h"
 #include "PanelFont.h"
 #include "SkinNames.h"
 
@@ -436,14 +437,21 @@ void KSamplerGUI::OnInstrumentSlot(int slot) {
         return;
     }
     const HWND owner = panel.window;
+    const KDialogMark mark(owner, engine);
+    const int32_t engineSlot = plugin->slotMap[slot];
+    const KInstrument* asked = engineSlot < KSamplerEngine::kInstruments ? engine.instruments[engineSlot] : nullptr;
     const int answer = ::MessageBoxW(owner, L"Are you sure to delete this instrument?", L"Korvo Sampler",
                                      MB_YESNO | MB_ICONQUESTION);
+    // The editor may have gone while the question was up.
     if (owner != nullptr && !::IsWindow(owner)) return;
-    if (answer != IDYES) {
-        slotToggles[slot].SetValueSilently(1.0f);
+    // Only the instrument the question was about: one the host restored
+    // meanwhile stays, and the buttons show the slots as they now are.
+    if (answer != IDYES || !mark.Holds() || plugin->slotMap[slot] != engineSlot ||
+        engine.instruments[engineSlot] != asked) {
+        RefreshInstrumentList();
         return;
     }
-    engine.DeleteInstrument(plugin->slotMap[slot]);
+    engine.DeleteInstrument(engineSlot);
     instrumentList.SetItem(slot, L"NULL");
     plugin->slotMap[slot] = -1;
     RefreshZoneView();
@@ -464,7 +472,9 @@ void KSamplerGUI::SelectFirstInstrument() {
 
 void KSamplerGUI::ForgetProject() {
     // As New does: the audition's zone, the rows, the map and the waveform
-    // let go of the instruments before they are freed.
+    // let go of the instruments before they are freed. A type-in box that
+    // is up now answers for a project that is going.
+    ++panel.shownProject;
     RemoveAuditionZone();
     auditionZone = -1;
     for (auto& slot : plugin->slotMap) slot = -1;

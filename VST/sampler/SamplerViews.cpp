@@ -280,14 +280,14 @@ void KSamplerGUI::WriteEnvelopes(KInstrument& in) {
         bool wrote = false;
         for (Control& c : controls) {
             if (!Moved(c.knob.GetValue(), c.shown)) continue;
-            zone->*c.field = c.knob.GetValue();
+            StoreSetting(zone->*c.field, c.knob.GetValue());
             wrote = true;
         }
         if (!wrote) continue;
         // A sustain below 0 dB needs a decay to get there.
-        if (zone->ampSustain < 0.0f && zone->ampDecay == 0.0f) zone->ampDecay = 1.0f;
+        if (zone->ampSustain < 0.0f && zone->ampDecay == 0.0f) StoreSetting(zone->ampDecay, 1.0f);
         // Never true (the filter sustain is 0..200 %); kept as the rule reads.
-        if (zone->filterSustain < 0.0f && zone->filterDecay == 0.0f) zone->filterDecay = 1.0f;
+        if (zone->filterSustain < 0.0f && zone->filterDecay == 0.0f) StoreSetting(zone->filterDecay, 1.0f);
         for (Control& c : controls)
             if (c.display != nullptr) c.display->SetValueSilently(zone->*c.field);
     }
@@ -298,8 +298,8 @@ void KSamplerGUI::OnInstrumentControls() {
     KInstrument* in = CurrentInstrument();
     if (in == nullptr) return;
     const ShownInstrument& s = shownInstrument_;
-    if (Moved(volumeKnob.GetValue(), s.volume)) in->volume = volumeKnob.GetValue() / 100.0;
-    if (Moved(panKnob.GetValue(), s.pan)) in->pan = panKnob.GetValue();
+    if (Moved(volumeKnob.GetValue(), s.volume)) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
+    if (Moved(panKnob.GetValue(), s.pan)) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
     if (nameText.GetText() != s.name) {
         std::wstring name = nameText.GetText().substr(0, kPathLength - 1);
         std::wmemcpy(in->name, name.c_str(), name.size() + 1);
@@ -317,7 +317,7 @@ void KSamplerGUI::OnInstrumentControls() {
     reverbSendDigit.SetValueSilently(reverbSendKnob.GetValue());
     if (Moved(reverbToggle.GetValue(), s.reverbOn)) in->reverbOn = reverbToggle.GetValue() != 0.0f ? 1 : 0;
     in->ResetReverb();
-    plugin->engine.UpdateGains();
+    plugin->engine.ApplyEditorEdits();
     NoteShownInstrument();
 }
 
@@ -338,7 +338,7 @@ void KSamplerGUI::OnZoneControls() {
         zone->velocityLow = whole(velocityLowDigit);
     if (changed(groupDigit, s.group)) zone->exclusiveGroup = whole(groupDigit);
     if (changed(zoneVolumeDigit, s.volumeDb)) zone->volumeDb = static_cast<float>(whole(zoneVolumeDigit));
-    if (changed(zonePanDigit, s.pan)) zone->pan = static_cast<float>(whole(zonePanDigit));
+    if (changed(zonePanDigit, s.pan)) StoreSetting(zone->pan, static_cast<float>(whole(zonePanDigit)));
     if (changed(coarseTuneDigit, s.coarseTune)) zone->coarseTune = whole(coarseTuneDigit);
     if (changed(fineTuneDigit, s.fineTune)) zone->fineTune = whole(fineTuneDigit);
 
@@ -365,7 +365,7 @@ void KSamplerGUI::OnZoneControls() {
     plugin->newZoneLoopMode = zone->loopMode;
 
     zoneMap.Invalidate();
-    plugin->engine.UpdateGains();
+    plugin->engine.ApplyEditorEdits();
     // A refused value springs back in its control.
     RefreshZoneView();
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -660,6 +661,59 @@ TEST_F(PlayerEditorDll, TheAboutBoxIsThePictureInsideItsFrame) {
     EXPECT_TRUE(ownerDisabled) << "modal over the host's window";
     EXPECT_EQ(FindDialog(L"About Korvo Sampler"), nullptr) << "closed with its close box";
     EXPECT_TRUE(::IsWindowEnabled(window.hwnd()));
+}
+
+// The host restores a song while the About box is up (its own window stays
+// usable): closing the box acts on nothing, and the player keeps the song.
+Bytes* gSongToRestore = nullptr;
+PluginHost* gRestoringHost = nullptr;
+Bytes gRestored;
+std::atomic<bool> gRestoreDone{false};
+
+void CALLBACK RestoreWhileAboutIsUp(HWND, UINT, UINT_PTR, DWORD) {
+    if (gSongToRestore == nullptr || gRestoreDone || FindDialog(L"About Korvo Sampler") == nullptr) return;
+    gRestoringHost->Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(gSongToRestore->size()), gSongToRestore->data());
+    void* data = nullptr;
+    const VstIntPtr size = gRestoringHost->Dispatch(effGetChunk, 0, 0, &data);
+    gRestored.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    gRestoreDone = true;
+}
+
+TEST_F(PlayerEditorDll, ASongRestoredWhileTheAboutBoxIsUpIsKept) {
+    const std::wstring wav = rig.Wav(L"w.wav");
+    for (const wchar_t* name : {L"Alpha", L"Beta", L"Gamma"}) CopyWide(rig.AddInstrument(0, 0, {1}, wav).name, name);
+    Load();
+    HWND panel = OpenEditor();
+    ASSERT_NE(panel, nullptr);
+    Bytes song = Chunk();
+    const int32_t last = 2;
+    for (size_t slot = 0; slot < 3; ++slot) std::memcpy(song.data() + 232 * slot + 228, &last, sizeof last);
+    gSongToRestore = &song;
+    gRestoringHost = host.get();
+    gRestoreDone = false;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, RestoreWhileAboutIsUp);
+    std::atomic<bool> restoredWhileUp{false};
+    std::thread user([&] {
+        HWND about = WaitForDialog(L"About Korvo Sampler", 5000);
+        if (about == nullptr) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (FindDialog(L"About Korvo Sampler") != nullptr && std::chrono::steady_clock::now() < end) {
+            if (gRestoreDone) {
+                restoredWhileUp = true;
+                ::PostMessageW(about, WM_CLOSE, 0, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    input::Click(panel, 11 + 38, 3 + 19); // the logo button
+    user.join();
+    PumpFor(50);
+    ::KillTimer(nullptr, timer);
+    gSongToRestore = nullptr;
+    ASSERT_TRUE(restoredWhileUp);
+    EXPECT_EQ(At<int32_t>(gRestored, 228), 2);
+    EXPECT_EQ(Chunk(), gRestored);
 }
 
 TEST_F(PlayerEditorDll, OpensAndClosesManyTimesWhileNotesPlay) {

@@ -154,6 +154,33 @@ TEST_F(PlayerGUITest, TheDisplayFollowsWhatTheEngineDispatches) {
     }
 }
 
+// Panic is the engine's: it lets go of a held sustain pedal too, so a note
+// after it ends with its note-off as with the pedal up.
+TEST_F(PlayerGUITest, PanicLiftsTheSustainPedal) {
+    rig.AddInstrument(0, 0, {1}, rig.Wav(L"long.wav", 10 * 44100)).sustainPedalOn = 1;
+    KPlayerGUI& gui = Make();
+    ASSERT_EQ(player->engine.instruments[0]->sustainPedalOn, 1);
+    // The peak of the last block after `seconds` of rendering.
+    auto render = [&](double seconds) {
+        float peak = 0.0f;
+        for (int n = 0; n < static_cast<int>(seconds * 44100 / 256) + 1; ++n) {
+            Outputs out(256);
+            player->processReplacing(nullptr, out.pointers, 256);
+            peak = out.PeakOfAll();
+        }
+        return peak;
+    };
+    Send(0xB0, 64, 127);
+    Send(0x90, 60, 100);
+    ASSERT_GT(render(0.05), 0.1f) << "the note sounds";
+    KPlayerGUI::OnWidgetEvent(KPlayerGUI::kPanic, &gui);
+    EXPECT_EQ(render(1.0), 0.0f) << "silence after panic";
+    Send(0x90, 62, 100);
+    ASSERT_GT(render(0.05), 0.1f) << "a later note sounds";
+    Send(0x80, 62, 0);
+    EXPECT_EQ(render(1.0), 0.0f) << "and ends at its note-off: no pedal holds it";
+}
+
 TEST_F(PlayerGUITest, UpAndDownWalkTheLoadedInstruments) {
     const std::wstring wav = rig.Wav(L"walk.wav");
     for (const wchar_t* name : {L"Alpha", L"Beta", L"Gamma"}) CopyWide(rig.AddInstrument(0, 0, {1}, wav).name, name);

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -291,3 +293,77 @@ TEST_F(SamplerParametersTest, AWriteWhileAProjectIsReplacedIsDropped) {
 }
 
 } // namespace
+
+// The editor's edits (fields written on its thread, then the engine told)
+// and host automation from a thread of its own, while the audio thread
+// renders: no coefficient or gain is left computed from a value its field
+// no longer holds. The audio thread is their only writer, so the thread
+// sanitizer's build sees no two threads write one.
+TEST_F(SamplerParametersTest, EditorEditsAndAutomationTogetherLeaveEveryCoefficientMatchingItsFields) {
+    // A host whose answers keep nothing: it is called from every thread.
+    KSamplerVST plugin([](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
+        return opcode == audioMasterVersion ? 2400 : 0;
+    });
+    KInstrument& in = *plugin.engine.instruments[0];
+    for (int z = 0; z < 48; ++z) ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), z);
+    plugin.open();
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> buffers(8, std::vector<float>(64));
+        float* out[8];
+        for (int i = 0; i < 8; ++i) out[i] = buffers[i].data();
+        while (!stop) {
+            plugin.processReplacing(nullptr, out, 64);
+            ++blocks;
+        }
+    });
+    std::thread automation([&] {
+        for (int round = 0; round < 3000; ++round)
+            for (int p : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
+                plugin.setParameter(p, static_cast<float>((round * 7 + p) % 101) / 100.0f);
+    });
+    // What the editor's envelope, filter and zone controls write.
+    float KSampleZone::*const edited[] = {&KSampleZone::ampAttack,    &KSampleZone::ampDecay,
+                                          &KSampleZone::ampSustain,   &KSampleZone::ampRelease,
+                                          &KSampleZone::filterAttack, &KSampleZone::filterDecay,
+                                          &KSampleZone::filterSustain, &KSampleZone::filterRelease,
+                                          &KSampleZone::pan};
+    for (int round = 0; round < 600; ++round) {
+        for (KSampleZone* zone : in.zones) {
+            if (zone == nullptr) continue;
+            for (auto field : edited) StoreSetting(zone->*field, static_cast<float>(round % 37) * -0.8f + 30.0f);
+        }
+        StoreSetting(in.volume, (round % 11) / 10.0);
+        StoreSetting(in.pan, static_cast<double>(round % 101));
+        plugin.engine.ApplyEditorEdits();
+    }
+    automation.join();
+    // A whole block after the last edit takes what is still marked.
+    const int seen = blocks.load();
+    while (blocks.load() < seen + 2) std::this_thread::yield();
+    stop = true;
+    audio.join();
+
+    struct Coefficients {
+        float values[10];
+        bool operator==(const Coefficients& o) const { return std::memcmp(values, o.values, sizeof values) == 0; }
+    };
+    auto coefficientsOf = [](const KSampleZone& z) {
+        return Coefficients{{z.ampAttackCoef, z.ampDecayCoef, z.ampReleaseCoef, z.ampSustainLevel, z.panGainLeft,
+                             z.panGainRight, z.filterAttackCoef, z.filterDecayCoef, z.filterReleaseCoef,
+                             z.filterSustainLevel}};
+    };
+    int mismatched = 0;
+    for (KSampleZone* zone : in.zones) {
+        if (zone == nullptr) continue;
+        const Coefficients rendered = coefficientsOf(*zone);
+        zone->UpdateCoefficients(plugin.engine.sampleRate);
+        mismatched += rendered == coefficientsOf(*zone) ? 0 : 1;
+    }
+    EXPECT_EQ(mismatched, 0) << "zones whose coefficients disagree with their fields";
+    const float left = in.targetGainLeft, right = in.targetGainRight;
+    in.UpdateGainTargets();
+    EXPECT_EQ(left, in.targetGainLeft) << "the gains agree with volume and pan";
+    EXPECT_EQ(right, in.targetGainRight);
+}
