@@ -4,10 +4,12 @@
 // rendered output to hear what the keyboard plays, pixels and screenshots to
 // see what the editor shows.
 #include "DialogFinder.h"
+#include "EditorUnderLoad.h"
 #include "MessageBoxAnswerer.h"
 #include "PlayerRig.h"
 #include "PlayerSkinNames.h"
 #include "PluginHost.h"
+#include "ProjectChunk.h"
 #include "SkinImages.h"
 #include "SystemCalls.h"
 #include "WindowRig.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -634,6 +637,35 @@ TEST_F(PlayerEditorDll, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfIt
            std::chrono::steady_clock::now() < deadline)
         PumpFor(20);
     EXPECT_EQ(PixelsOf(CaptureWindow(panel), kMidiLight), PixelsOf(before, kMidiLight)) << "the light went out";
+}
+
+// A host that renders as fast as it can with the editor open (an export):
+// the audio thread asks the window system nothing, the window paints at its
+// own pace however many blocks go by, and a loop that drains its messages
+// comes to an end.
+TEST_F(PlayerEditorDll, AnUnpacedRenderWithNotesLeavesTheWindowItsOwnPace) {
+    const std::wstring wav = rig.folder.Path() + L"\\long.wav";
+    ASSERT_TRUE(WriteLongSquareWav(wav));
+    KInstrument& in = rig.AddInstrument(0, 0, {1}, wav);
+    // Looped past the preload: the voices stream, and the disk light works.
+    in.zones[0]->loopMode = kLoop;
+    in.zones[0]->loopStart = 1000;
+    in.zones[0]->loopEnd = 190000;
+    Load();
+    HWND panel = OpenEditor();
+    ASSERT_NE(panel, nullptr);
+    PumpFor(100);
+
+    const EditorLoad load = RunEditorUnderLoad(*host);
+    ASSERT_TRUE(load.counted);
+    std::printf("player editor under an unpaced render: %.0f blocks/s, %.1f paints/s of %.1f ms, longest drain %.0f ms, "
+                "longest answer %.0f ms\n",
+                load.BlocksPerSecond(), load.PaintsPerSecond(), load.PaintMs(), load.longestDrainMs, load.longestAnswerMs);
+    EXPECT_TRUE(load.drained) << "a loop that drains the window's messages returns";
+    EXPECT_EQ(load.audioWindowCalls, 0) << "window-system calls on the audio thread";
+    EXPECT_GT(load.paints, 0) << "the window still shows the meters and lights";
+    EXPECT_LE(load.PaintsPerSecond(), 60.0) << "paints per second of wall time";
+    EXPECT_GT(load.answers, 0);
 }
 
 TEST_F(PlayerEditorDll, TheAboutBoxIsThePictureInsideItsFrame) {

@@ -2,12 +2,14 @@
 // the test host, real input, the state chunk read back to see what an edit
 // stored, pixels and screenshots to see what the editor shows.
 #include "EditorRig.h"
+#include "EditorUnderLoad.h"
 #include "ProjectChunk.h"
 #include "SystemCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -196,6 +198,38 @@ TEST_F(SamplerEditor, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfItSh
         EXPECT_EQ(Shown(panel, key(k)) != keysBefore[static_cast<size_t>(k - 30)], k >= 55) << "key " << k;
     PumpFor(450);
     for (int slot : {0, 1}) EXPECT_EQ(Shown(panel, MidiLight(slot)), before[static_cast<size_t>(slot)]) << "light " << slot + 1 << " out";
+}
+
+// A host that renders as fast as it can with the editor open (an export):
+// the audio thread asks the window system nothing, the window paints at its
+// own pace however many blocks go by, and a loop that drains its messages
+// comes to an end.
+TEST_F(SamplerEditor, AnUnpacedRenderWithNotesLeavesTheWindowItsOwnPace) {
+    TempFolder wavs;
+    const std::wstring wav = wavs.File(L"long.wav");
+    ASSERT_TRUE(WriteLongSquareWav(wav));
+    KSamplerEngine engine;
+    KInstrument& in = *engine.instruments[engine.AddInstrument(1, 0)];
+    ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    // Looped past the preload: the voices stream, and the disk light works.
+    in.zones[0]->loopMode = kLoop;
+    in.zones[0]->loopStart = 1000;
+    in.zones[0]->loopEnd = 190000;
+    Restore(ChunkOf(engine, folder));
+    HWND panel = OpenEditor();
+    ASSERT_NE(panel, nullptr);
+    PumpFor(100);
+
+    const EditorLoad load = RunEditorUnderLoad(host);
+    ASSERT_TRUE(load.counted);
+    std::printf("sampler editor under an unpaced render: %.0f blocks/s, %.1f paints/s of %.1f ms, longest drain %.0f ms, "
+                "longest answer %.0f ms\n",
+                load.BlocksPerSecond(), load.PaintsPerSecond(), load.PaintMs(), load.longestDrainMs, load.longestAnswerMs);
+    EXPECT_TRUE(load.drained) << "a loop that drains the window's messages returns";
+    EXPECT_EQ(load.audioWindowCalls, 0) << "window-system calls on the audio thread";
+    EXPECT_GT(load.paints, 0) << "the window still shows the meters and lights";
+    EXPECT_LE(load.PaintsPerSecond(), 60.0) << "paints per second of wall time";
+    EXPECT_GT(load.answers, 0);
 }
 
 TEST_F(SamplerEditor, AnInstrumentOnChannelThreeLightsOnlyForChannelThree) {
