@@ -117,8 +117,8 @@ TEST_F(SamplerEditor, TheLightsAndTheVoiceCountFollowPlayingNotes) {
     const std::vector<uint32_t> unlitNext = Shown(panel, MidiLight(1));
     host.SendMidi({{0x90, 60, 100, 0}});
     host.Render(256);
-    // Before the window thread starts the light's 200 ms timer.
-    EXPECT_NE(ShownNow(panel, MidiLight(0)), unlit) << "lit by the note";
+    // At the display tick, which starts the light's 200 ms timer.
+    EXPECT_NE(ShownAfterTick(panel, MidiLight(0)), unlit) << "lit by the note";
     EXPECT_EQ(ShownNow(panel, MidiLight(1)), unlitNext) << "only the instrument's slot";
     SaveScreenshot(panel, L"sampler-editor-playing");
     PumpFor(450);
@@ -132,10 +132,10 @@ TEST_F(SamplerEditor, TheLightsAndTheVoiceCountFollowPlayingNotes) {
 }
 
 // A burst of MIDI in one block: the audio thread asks the window system
-// once at most (each call may wait on the window manager), and the window
-// shows it all when it runs: both lights, the keys still held, the knobs
+// nothing (each call may wait on the window manager), and the window shows
+// it all at its display tick: both lights, the keys still held, the knobs
 // and the layer the controllers moved.
-TEST_F(SamplerEditor, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfItShows) {
+TEST_F(SamplerEditor, ABurstOfMidiInOneBlockMakesNoWindowCallAndAllOfItShows) {
     TempFolder wavs;
     const std::wstring wav = SquareWav(wavs);
     KSamplerEngine engine;
@@ -186,11 +186,14 @@ TEST_F(SamplerEditor, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfItSh
         host.Render(512);
     });
     audio.join();
-    EXPECT_LE(calls.Count(), 1) << "window-system calls on the audio thread in one block";
+    EXPECT_EQ(calls.Count(), 0) << "window-system calls on the audio thread in one block";
 
-    // The window thread shows it once it paints (before any timer runs).
+    // The window thread shows it at its display tick (before the lights'
+    // own timers).
     for (int slot : {0, 1})
-        EXPECT_NE(ShownNow(panel, MidiLight(slot)), before[static_cast<size_t>(slot)]) << "light " << slot + 1 << " lit";
+        EXPECT_NE(slot == 0 ? ShownAfterTick(panel, MidiLight(slot)) : ShownNow(panel, MidiLight(slot)),
+                  before[static_cast<size_t>(slot)])
+            << "light " << slot + 1 << " lit";
     SaveScreenshot(panel, L"sampler-editor-midi-burst");
     PumpFor(100);
     for (size_t i = 0; i < 4; ++i) EXPECT_NE(Shown(panel, controlled[i]), before[2 + i]) << controlledNames[i] << " followed";
@@ -244,10 +247,10 @@ TEST_F(SamplerEditor, AnInstrumentOnChannelThreeLightsOnlyForChannelThree) {
     const std::vector<uint32_t> unlit = Shown(panel, MidiLight(0));
     host.SendMidi({{0x90, 64, 100, 0}});
     host.Render(256);
-    EXPECT_EQ(ShownNow(panel, MidiLight(0)), unlit) << "channel 1 is not its channel";
+    EXPECT_EQ(ShownAfterTick(panel, MidiLight(0)), unlit) << "channel 1 is not its channel";
     host.SendMidi({{0x92, 64, 100, 0}});
     host.Render(256);
-    EXPECT_NE(ShownNow(panel, MidiLight(0)), unlit);
+    EXPECT_NE(ShownAfterTick(panel, MidiLight(0)), unlit);
 }
 
 TEST_F(SamplerEditor, OpensAndClosesManyTimesWhileNotesPlay) {
