@@ -31,10 +31,10 @@ void AddStreamedInstrument(KSamplerEngine& engine, const std::wstring& wav) {
 }
 
 void Report(const char* name, const EditorLoad& load) {
-    std::printf("%-8s %7.0f blocks/s  %5.1f paints/s of %5.1f ms  longest drain %6.0f ms%s  longest answer %4.0f ms"
-                "  audio-thread window calls %d\n",
+    std::printf("%-8s %7.0f blocks/s  %5.1f paints/s of %5.1f ms  longest drain %6.0f ms%s  answers in %4.1f ms,"
+                " longest %4.0f ms  audio-thread window calls %d\n",
                 name, load.BlocksPerSecond(), load.PaintsPerSecond(), load.PaintMs(), load.longestDrainMs,
-                load.drained ? "" : " (no end)", load.longestAnswerMs, load.audioWindowCalls);
+                load.drained ? "" : " (no end)", load.MeanAnswerMs(), load.longestAnswerMs, load.audioWindowCalls);
 }
 
 EditorLoad Run(PluginHost& host, int width, int height) {

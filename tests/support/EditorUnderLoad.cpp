@@ -96,7 +96,9 @@ EditorLoad RunEditorUnderLoad(PluginHost& host, const EditorLoadOptions& options
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.hwnd == nullptr && message.message == kAnswerMe) {
                 const Clock::time_point posted{Clock::duration(postedAt.load())};
-                load.longestAnswerMs = std::max(load.longestAnswerMs, MsSince(posted));
+                const double waited = MsSince(posted);
+                load.longestAnswerMs = std::max(load.longestAnswerMs, waited);
+                load.answerMs += waited;
                 ++load.answers;
                 answered = true;
                 continue;

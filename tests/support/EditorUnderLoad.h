@@ -20,10 +20,12 @@ struct EditorLoad {
     bool drained = true;        // every draining loop came to an empty queue within the bound
     double longestDrainMs = 0;  // the longest draining loop
     double longestAnswerMs = 0; // the longest wait of a posted message
+    double answerMs = 0;        // the waits together
     int answers = 0;            // posted messages answered
     bool counted = false;       // the library's calls could be counted (its imports hooked)
 
     double PaintsPerSecond() const { return seconds > 0 ? static_cast<double>(paints) / seconds : 0; }
+    double MeanAnswerMs() const { return answers > 0 ? answerMs / answers : 0; }
     double PaintMs() const { return paints > 0 ? paintMs / static_cast<double>(paints) : 0; }
     double BlocksPerSecond() const { return seconds > 0 ? static_cast<double>(blocks) / seconds : 0; }
 };
