@@ -407,6 +407,29 @@ TEST_F(PlayerGUITest, AStyleOutsideTheSevenShowsTheDefault) {
     }
 }
 
+// With no window open the audio thread changes no widget (a restore may be
+// showing the instrument on the host's thread meanwhile): the keys and the
+// bend it recorded show when the editor opens; a light lit meanwhile is past.
+TEST_F(PlayerGUITest, WithNoWindowTheRecordWaitsForTheEditorToOpen) {
+    KPlayerGUI& gui = MakeOne(0);
+    const int restingThumb = gui.pitchFader.thumbTop;
+    std::thread audio([&] {
+        Send(0x90, 60, 100);
+        Send(0xE0, 0x7F, 0x7F);
+        recorder->Render();
+    });
+    audio.join();
+    EXPECT_FALSE(gui.keyboard.IsHeld(60)) << "no widget written by the audio thread";
+    EXPECT_EQ(gui.pitchFader.thumbTop, restingThumb);
+    EXPECT_FALSE(gui.midiLed.on);
+    HostWindow window(KPlayerGUI::kWidth, KPlayerGUI::kHeight);
+    ASSERT_EQ(gui.open(window.hwnd()), 1);
+    EXPECT_TRUE(gui.keyboard.IsHeld(60)) << "shown as the window opens";
+    EXPECT_EQ(gui.pitchFader.thumbTop, 0) << "the bend to the top";
+    EXPECT_FALSE(gui.midiLed.on) << "the light of a note before the window is past";
+    gui.close();
+}
+
 // The audio thread only records the note: nothing is posted to the window
 // and no widget changes. The window's display tick lights the light and
 // starts its timer on the window's thread; the light goes out when it fires.
