@@ -14,5 +14,5 @@ public:
     Gdiplus::Bitmap* image = nullptr;
     int32_t frameWidth = 0;
     int32_t frameHeight = 0;
-    std::atomic<bool> on{false}; // set from the audio thread
+    std::atomic<bool> on{false}; // frame 1
 };

@@ -1,6 +1,7 @@
 // The horizontal level meter: an unlit and a lit bar side by side in one
-// strip. The audio thread raises it (SetLevel); the meter timer lets it
-// fall back (MeterTimer.h).
+// strip. Its owner raises it on the window's thread with the peaks the
+// audio thread recorded (ActivityRecord.h); the meter timer lets it fall
+// back (MeterTimer.h).
 #pragma once
 
 #include "Widget.h"

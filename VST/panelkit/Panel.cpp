@@ -186,10 +186,14 @@ LRESULT CALLBACK PanelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     const int keys = static_cast<int>(wParam);
     switch (message) {
     case WM_PAINT: {
+        // BeginPaint validates the window: its update region is read first.
+        const HRGN update = ::CreateRectRgn(0, 0, 0, 0);
+        const bool known = update != nullptr && ::GetUpdateRgn(window, update, FALSE) > NULLREGION;
         PAINTSTRUCT paint;
         const HDC dc = ::BeginPaint(window, &paint);
-        if (model != nullptr) PaintPanel(dc, model);
+        if (model != nullptr) PaintPanel(dc, model, known ? update : nullptr);
         ::EndPaint(window, &paint);
+        if (update != nullptr) ::DeleteObject(update);
         return 0;
     }
     case WM_ERASEBKGND:

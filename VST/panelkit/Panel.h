@@ -67,8 +67,12 @@ uint32_t PanelShownProject(HWND window);
 void AddWidget(PanelModel* model, KWidget* widget);
 
 LRESULT CALLBACK PanelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void PaintPanel(HDC dc, PanelModel* model);
-void DrawWidgets(Gdiplus::Graphics& graphics, PanelModel* model);
+// update: the part to paint, as the window held it before BeginPaint (null:
+// the paint's clip box).
+void PaintPanel(HDC dc, PanelModel* model, HRGN update = nullptr);
+// Only the widgets that reach into `area` when one is given: a paint costs
+// what it shows, not the whole panel.
+void DrawWidgets(Gdiplus::Graphics& graphics, PanelModel* model, const RECT* area = nullptr);
 
 // The module that holds this code (a plug-in library, or a test program).
 HINSTANCE PanelCodeModule();

@@ -1,7 +1,11 @@
 // Painting: every panel of the module draws into one shared 32-bit ARGB back
-// buffer, clipped to the update region's box, and copies only that box to
-// the screen; background erasing is suppressed by the window procedure.
+// buffer, clipped to the update region's rectangles (or its box when they
+// are many), and copies only those to the screen; background erasing is
+// suppressed by the window procedure.
 #include "Panel.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -42,7 +46,8 @@ Gdiplus::Bitmap* BackBufferFor(int width, int height) {
     return gBackBuffer;
 }
 
-void DrawBackground(Gdiplus::Graphics& graphics, const PanelModel* model, int clientWidth, int clientHeight) {
+void DrawBackground(Gdiplus::Graphics& graphics, const PanelModel* model, int clientWidth, int clientHeight,
+                    const RECT* area) {
     Gdiplus::Bitmap* image = model->background;
     if (image == nullptr) return;
     const int w = static_cast<int>(image->GetWidth()), h = static_cast<int>(image->GetHeight());
@@ -50,7 +55,13 @@ void DrawBackground(Gdiplus::Graphics& graphics, const PanelModel* model, int cl
     // Destination rectangles, not points: GDI+ would scale by the image's
     // resolution.
     if (!model->tileBackground) {
-        graphics.DrawImage(image, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
+        // Only the part that is painted: drawing the whole image under a clip
+        // costs the whole image.
+        RECT part = {0, 0, w, h};
+        if (area != nullptr && !::IntersectRect(&part, &part, area)) return;
+        const int pw = part.right - part.left, ph = part.bottom - part.top;
+        graphics.DrawImage(image, Gdiplus::Rect(part.left, part.top, pw, ph), part.left, part.top, pw, ph,
+                           Gdiplus::UnitPixel);
         return;
     }
     for (int row = 0; row <= clientHeight / h; ++row)
@@ -67,39 +78,72 @@ void ReleasePanelGraphics() {
     gBackBuffer = nullptr;
 }
 
-void DrawWidgets(Gdiplus::Graphics& graphics, PanelModel* model) {
+void DrawWidgets(Gdiplus::Graphics& graphics, PanelModel* model, const RECT* area) {
     for (int i = 0; i < model->widgetCount; ++i) {
         KWidget* widget = model->widgets[i];
         const RECT r = widget->GetRect();
+        RECT shown;
+        if (area != nullptr && !::IntersectRect(&shown, &r, area)) continue;
         graphics.TranslateTransform(static_cast<float>(r.left), static_cast<float>(r.top));
         if (widget->IsPlaced() && widget->IsVisible()) widget->Draw(graphics);
         graphics.TranslateTransform(static_cast<float>(-r.left), static_cast<float>(-r.top));
     }
 }
 
-void PaintPanel(HDC dc, PanelModel* model) {
+namespace {
+
+// The rectangles to paint: those of the update region while they are few,
+// else (or without a region) the clip box. Two far-apart changes then cost
+// their own areas, not the box around both.
+std::vector<RECT> AreasToPaint(HDC dc, HRGN update) {
+    constexpr DWORD kMostAreas = 8;
+    std::vector<RECT> areas;
+    if (update != nullptr) {
+        const DWORD size = ::GetRegionData(update, 0, nullptr);
+        if (size >= sizeof(RGNDATAHEADER)) {
+            std::vector<uint8_t> bytes(size);
+            auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+            if (::GetRegionData(update, size, data) == size && data->rdh.nCount > 0 &&
+                data->rdh.nCount <= kMostAreas) {
+                const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+                areas.assign(rects, rects + data->rdh.nCount);
+                return areas;
+            }
+        }
+    }
+    RECT box;
+    if (::GetClipBox(dc, &box) != ERROR && box.right > box.left && box.bottom > box.top) areas.push_back(box);
+    return areas;
+}
+
+} // namespace
+
+void PaintPanel(HDC dc, PanelModel* model, HRGN update) {
     Gdiplus::Graphics screen(dc);
     RECT client;
     ::GetClientRect(model->window, &client);
-    Gdiplus::Bitmap* buffer = BackBufferFor(client.right - client.left, client.bottom - client.top);
+    const int clientWidth = client.right - client.left, clientHeight = client.bottom - client.top;
+    Gdiplus::Bitmap* buffer = BackBufferFor(clientWidth, clientHeight);
     if (buffer == nullptr) return;
     Gdiplus::Graphics back(buffer);
-    RECT box;
-    const bool clipped = ::GetClipBox(dc, &box) != ERROR && box.right > box.left && box.bottom > box.top;
-    const Gdiplus::Rect clip(box.left, box.top, box.right - box.left, box.bottom - box.top);
-    if (clipped) {
-        screen.SetClip(clip, Gdiplus::CombineModeReplace);
-        back.SetClip(clip, Gdiplus::CombineModeReplace);
-    }
-    back.Clear(Gdiplus::Color(model->clearColor));
-    DrawBackground(back, model, client.right - client.left, client.bottom - client.top);
-    DrawWidgets(back, model);
     // A plain copy: the buffer's alpha is not blended with the screen.
     screen.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-    if (clipped) {
-        screen.DrawImage(buffer, clip, clip.X, clip.Y, clip.Width, clip.Height, Gdiplus::UnitPixel);
-    } else {
+    const std::vector<RECT> areas = AreasToPaint(dc, update);
+    if (areas.empty()) {
+        back.Clear(Gdiplus::Color(model->clearColor));
+        DrawBackground(back, model, clientWidth, clientHeight, nullptr);
+        DrawWidgets(back, model);
         const int w = static_cast<int>(buffer->GetWidth()), h = static_cast<int>(buffer->GetHeight());
         screen.DrawImage(buffer, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
+        return;
+    }
+    for (const RECT& area : areas) {
+        const Gdiplus::Rect clip(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        screen.SetClip(clip, Gdiplus::CombineModeReplace);
+        back.SetClip(clip, Gdiplus::CombineModeReplace);
+        back.Clear(Gdiplus::Color(model->clearColor));
+        DrawBackground(back, model, clientWidth, clientHeight, &area);
+        DrawWidgets(back, model, &area);
+        screen.DrawImage(buffer, clip, clip.X, clip.Y, clip.Width, clip.Height, Gdiplus::UnitPixel);
     }
 }

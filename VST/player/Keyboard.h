@@ -4,9 +4,8 @@
 // editor's MIDI monitor marks them. The keys themselves are in the skin
 // background: the widget draws only the tint.
 //
-// Threads: the mouse and Draw run on the window's thread; the monitor stores
-// key states from the audio thread (single bytes, no lock) and leaves the
-// repaint to the window's thread.
+// Threads: the window's thread only; the editor hands it the key states its
+// MIDI monitor recorded on the audio thread.
 #pragma once
 
 #include "Widget.h"
@@ -40,8 +39,8 @@ public:
     // A note of 24..97 down or up, repainted; others are off the keyboard
     // and ignored.
     void MarkKey(int note, bool held);
-    // Any thread: the same, stored only (no window call); false for a note
-    // off the keyboard. The window's thread repaints.
+    // The same, stored only, for a caller that repaints once after many;
+    // false for a note off the keyboard.
     bool StoreKey(int note, bool held);
     void StoreAllKeysUp();
     bool IsHeld(int note) const;

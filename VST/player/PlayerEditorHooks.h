@@ -3,6 +3,7 @@
 // not be made) the player keeps the selection here and shows nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class KPlayerEditorHooks {
@@ -17,5 +18,7 @@ public:
     virtual void CloseWindow() {}
 
     // The engine instrument slot shown, 0..15; the state chunk carries it.
-    int32_t selectedSlot = 0;
+    // Written on the window's and the host's threads, read on the audio
+    // thread (the editor's MIDI monitor).
+    std::atomic<int32_t> selectedSlot{0};
 };

@@ -7,15 +7,12 @@
 
 #include <cmath>
 #include <string>
-#include <thread>
 
 namespace {
 
 constexpr UINT kVoicesTimerMs = 200;
 constexpr uint32_t kNameColor = 0xFFD0D0D5;
 constexpr float kMeterFloorDb = -60.0f;
-// The MIDI light's place: the audio thread's one paint request a block.
-constexpr RECT kMidiLightArea = {373, 65, 381, 73};
 
 // The pictures' rectangles.
 constexpr RECT kLogoRect = {125, 0, 305, 45};
@@ -223,31 +220,28 @@ void KPlayerGUI::AddWidgets() {
 VstIntPtr KPlayerGUI::open(void* parent) {
     // A host that opens twice: the first window's timers go with it.
     CloseWindow();
-    // The window's thread shows the MIDI from here on; a show that the audio
-    // thread began for the closed editor ends first.
-    windowOpen_ = true;
-    while (midiShowing_) std::this_thread::yield();
     systemWindow = parent;
     // Without a background there is no panel to show; the rest keeps working.
     CreatePanelWindow(&panel, hInstance, static_cast<HWND>(parent), background);
-    if (panel.window != nullptr) {
-        beforePaint_.Attach(panel.window, [](void* user) { static_cast<KPlayerGUI*>(user)->ShowMidiActivity(); }, this);
-    } else {
-        windowOpen_ = false;
-    }
     panel.commandCallback = OnWidgetEvent;
     panel.timerCallback = TimerCallback;
     panel.callbackContext = this;
     if (panel.model != nullptr) AddWidgets();
 
     StartMeterTimer(&meterGroup);
+    // The light starts out: a note that came while no window showed it is
+    // past. The rest of the record shows now.
     midiLed.SetValue(0.0f);
     midiLedLit = false;
     lightRequested_ = false;
-    // A request made to the window before this one is void.
-    midiRequest_ = kNotAsked;
-    if (panel.window != nullptr) ::SetTimer(panel.window, kVoicesTimer, kVoicesTimerMs, nullptr);
+    activity_.Forget();
+    if (panel.window != nullptr) {
+        ::SetTimer(panel.window, kVoicesTimer, kVoicesTimerMs, nullptr);
+        // Started here, on the window's own thread, as window timers must be.
+        ::SetTimer(panel.window, kDisplayTimer, kDisplayTickMs, nullptr);
+    }
     RefreshInstrumentView();
+    ShowMidiActivity();
     return 1;
 }
 
@@ -255,13 +249,13 @@ void KPlayerGUI::close() {
     if (panel.window != nullptr) {
         ::KillTimer(panel.window, kVoicesTimer);
         ::KillTimer(panel.window, kMidiLightTimer);
+        ::KillTimer(panel.window, kDisplayTimer);
     }
     StopMeterTimer(&meterGroup);
     DestroyPanelWindow(&panel);
     // A light lit meanwhile has lost its timer with the window.
     midiLedLit = false;
     midiLed.SetValue(0.0f);
-    windowOpen_ = false;
 }
 
 void KPlayerGUI::CloseWindow() {
@@ -279,7 +273,6 @@ void KPlayerGUI::OnWidgetEvent(int id, void* context) {
     case kModulation: gui->SendModWheel(); break;
     case kControls: gui->WriteControls(); break;
     case kLayer: gui->OnLayerDigit(); break;
-    case kMidiLightCommand: gui->ShowMidiActivity(); break;
     default: break;
     }
 }
@@ -287,10 +280,11 @@ void KPlayerGUI::OnWidgetEvent(int id, void* context) {
 void KPlayerGUI::TimerCallback(int timerId, void* context) { static_cast<KPlayerGUI*>(context)->OnTimer(timerId); }
 
 void KPlayerGUI::OnTimer(int timerId) {
+    if (timerId == kDisplayTimer) {
+        ShowRecord();
+        return;
+    }
     if (timerId == kVoicesTimer) {
-        // MIDI that no request brought here (one made while the window was
-        // coming or going, or a call that failed).
-        ShowMidiActivity();
         const int voices = player->engine.CountActiveVoices();
         if (static_cast<int>(voicesDigit.GetValue()) != voices) voicesDigit.SetValue(static_cast<float>(voices));
         return;
@@ -300,44 +294,19 @@ void KPlayerGUI::OnTimer(int timerId) {
     midiLedLit = false;
 }
 
-void KPlayerGUI::OnDiskActivityStart(void* user, int32_t) { static_cast<KPlayerGUI*>(user)->diskLed.SetValue(1.0f); }
+void KPlayerGUI::OnDiskActivityStart(void* user, int32_t) { static_cast<KPlayerGUI*>(user)->activity_.DiskPassBegins(); }
 
-void KPlayerGUI::OnDiskActivityEnd(void* user, int32_t) { static_cast<KPlayerGUI*>(user)->diskLed.SetValue(0.0f); }
+void KPlayerGUI::OnDiskActivityEnd(void* user, int32_t) { static_cast<KPlayerGUI*>(user)->activity_.DiskPassEnds(); }
 
 void KPlayerGUI::MidiActivityCallback(void* user, int32_t message) {
     static_cast<KPlayerGUI*>(user)->OnMidiActivity(static_cast<uint32_t>(message));
 }
 
-void KPlayerGUI::UpdateOutputMeters(float peakLeft, float peakRight) {
-    leftMeter.TakePeak(peakLeft);
-    rightMeter.TakePeak(peakRight);
-    // The end of a block: its MIDI is shown, or the window asked to show it.
-    if (!midiRecorded_.load(std::memory_order_acquire)) return;
-    // Without a window nothing paints and nothing can be asked: the widgets,
-    // which have no window to call, take the record here. Open waits for
-    // the end of such a show, and once it has begun no show starts here.
-    midiShowing_ = true;
-    if (!windowOpen_) {
-        ShowMidiActivity();
-        midiShowing_ = false;
-        return;
-    }
-    midiShowing_ = false;
-    AskToShowMidiActivity();
-}
+void KPlayerGUI::UpdateOutputMeters(float peakLeft, float peakRight) { activity_.RecordPeaks(peakLeft, peakRight); }
 
-void KPlayerGUI::AskToShowMidiActivity() {
-    // One call a block at most, and none while the window has both requests.
-    // A paint is the window's last errand and never comes while it is
-    // hidden: a request still unanswered a block later is also posted.
-    const HWND window = keyboard.GetOwnerWindow();
-    if (window == nullptr) return;
-    int asked = kNotAsked;
-    if (midiRequest_.compare_exchange_strong(asked, kPaintAsked)) {
-        if (!::InvalidateRect(window, &kMidiLightArea, FALSE)) midiRequest_ = kNotAsked;
-    } else if (asked == kPaintAsked && midiRequest_.compare_exchange_strong(asked, kCommandPosted)) {
-        if (!::PostMessageW(window, WM_COMMAND, kMidiLightCommand, 0)) midiRequest_ = kPaintAsked;
-    }
+void KPlayerGUI::ShowRecord() {
+    activity_.ShowOn(leftMeter, rightMeter, diskLed);
+    ShowMidiActivity();
 }
 
 void KPlayerGUI::ShowAbout() {

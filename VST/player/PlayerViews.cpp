@@ -26,8 +26,9 @@ int Whole(KDigit& digit) { return static_cast<int>(digit.GetValue()); }
 } // namespace
 
 KInstrument* KPlayerGUI::SelectedInstrument() {
-    if (selectedSlot < 0 || selectedSlot >= KSamplerEngine::kInstruments) return nullptr;
-    return player->engine.instruments[selectedSlot];
+    const int slot = selectedSlot;
+    if (slot < 0 || slot >= KSamplerEngine::kInstruments) return nullptr;
+    return player->engine.instruments[slot];
 }
 
 uint8_t KPlayerGUI::StatusOn(const KInstrument& instrument, int kind) {
@@ -178,17 +179,13 @@ void KPlayerGUI::OnMidiActivity(uint32_t message) {
     KInstrument* in = SelectedInstrument();
     if (in == nullptr || (in->midiChannel != 0 && in->midiChannel != channel + 1)) return;
 
-    bool keys = false, recorded = false;
+    bool recorded = false;
     if (kind == KMidi::kNoteOn && data2 > 0) {
-        keys = keyboard.StoreKey(data1, true);
-        if (in->keySwitchOn) layerSwitched_ = recorded = true;
-        if (!midiLedLit.exchange(true)) {
-            // Lit at once; its timer starts on the window's thread.
-            midiLed.on.store(true, std::memory_order_relaxed);
-            lightRequested_ = recorded = true;
-        }
+        RecordKey(data1, kKeyDown);
+        if (in->keySwitchOn) layerSwitched_ = true;
+        lightRequested_ = recorded = true;
     } else if (kind == KMidi::kNoteOff || kind == KMidi::kNoteOn) {
-        keys = keyboard.StoreKey(data1, false);
+        RecordKey(data1, kKeyUp);
     } else if (kind == KMidi::kPitchBend) {
         followedBend_ = data1 | data2 << 7;
         recorded = true;
@@ -207,24 +204,33 @@ void KPlayerGUI::OnMidiActivity(uint32_t message) {
             if (data1 == KMidi::kModWheel && in->modWheelSelectsLayer) layerFollows_ = true;
         }
         if (data1 == KMidi::kAllSoundOff || data1 == KMidi::kAllNotesOff) {
-            keyboard.StoreAllKeysUp();
-            keys = true;
+            for (int note = KKeyboard::kLowestNote; note <= KKeyboard::kHighestNote; ++note) RecordKey(note, kKeyUp);
         }
     }
-    if (keys) keysMoved_ = true;
-    if (keys || recorded) midiRecorded_.store(true, std::memory_order_release);
+    if (recorded || keysMoved_.load(std::memory_order_relaxed)) midiRecorded_.store(true, std::memory_order_release);
+}
+
+void KPlayerGUI::RecordKey(int note, KeyChange change) {
+    if (note < KKeyboard::kLowestNote || note > KKeyboard::kHighestNote) return;
+    keyRecord_[note - KKeyboard::kLowestNote].store(change, std::memory_order_relaxed);
+    keysMoved_.store(true, std::memory_order_relaxed);
 }
 
 void KPlayerGUI::ShowMidiActivity() {
-    // Cleared first: what the audio thread records from now on asks again.
-    midiRequest_ = kNotAsked;
     if (!midiRecorded_.exchange(false, std::memory_order_acq_rel)) return;
-    if (lightRequested_.exchange(false)) {
-        // Lit by the audio thread; its timer starts on the window's thread.
+    // Further notes meanwhile do not restart the light's timer.
+    if (lightRequested_.exchange(false) && !midiLedLit) {
         midiLed.SetValue(1.0f);
+        midiLedLit = true;
         if (panel.window != nullptr) ::SetTimer(panel.window, kMidiLightTimer, kMidiLightMs, nullptr);
     }
-    if (keysMoved_.exchange(false)) keyboard.Invalidate();
+    if (keysMoved_.exchange(false)) {
+        for (int i = 0; i < KKeyboard::kKeys; ++i) {
+            const uint8_t change = keyRecord_[i].exchange(kKeyUnchanged, std::memory_order_relaxed);
+            if (change != kKeyUnchanged) keyboard.StoreKey(KKeyboard::kLowestNote + i, change == kKeyDown);
+        }
+        keyboard.Invalidate();
+    }
     const int bend = followedBend_.exchange(-1);
     if (bend >= 0) pitchFader.SetValueSilently(static_cast<float>(bend) / 16384.0f * 100.0f);
     // The engine took the controller: the knob follows, and shows what a

@@ -5,8 +5,8 @@
 // plays notes on the strip. The key columns and the piano keys belong to the
 // editor's background picture.
 //
-// Threads: the editor's window thread; heldKeys is also written by the audio
-// thread (the editor's MIDI monitor).
+// Threads: the editor's window thread, which also sets heldKeys from what
+// the editor's MIDI monitor recorded on the audio thread.
 #pragma once
 
 #include "Ini.h"

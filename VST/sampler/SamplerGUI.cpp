@@ -19,8 +19,6 @@ namespace {
 HCURSOR SystemCursor(LPSTR id) { return ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(id)); }
 
 constexpr UINT kVoicesTimerMs = 200;
-// The MIDI lights' column: the audio thread's one repaint request a block.
-constexpr RECT kMidiLightsArea = {788, 75, 796, 315};
 constexpr float kEditorFontPoints = 8.0f;
 constexpr uint32_t kLightText = 0xFFD0D0D5;
 constexpr uint32_t kDarkText = 0xFF19212C;
@@ -59,6 +57,7 @@ KSamplerGUI::KSamplerGUI(KSamplerVST* owner, HINSTANCE module) : AEffEditor(owne
     LoadSkin();
 
     for (std::atomic<bool>& lit : midiLedLit) lit = false;
+    for (std::atomic<int>& key : keyRecord_) key = kKeyUnchanged;
     currentSlot = 0;
     CreateWidgets();
     meterGroup.meters[meterGroup.meterCount++] = &leftMeter;
@@ -316,10 +315,8 @@ VstIntPtr KSamplerGUI::open(void* parent) {
     systemWindow = parent;
     // Without "BACKGROUND" there is no panel to show; the rest keeps working.
     CreatePanelWindow(&panel, hInstance, static_cast<HWND>(parent), background);
-    ForgetMidiActivity();
-    if (panel.window != nullptr) {
-        beforePaint_.Attach(panel.window, [](void* user) { static_cast<KSamplerGUI*>(user)->ShowMidiActivity(); }, this);
-    }
+    ForgetMidiLights();
+    activity_.Forget();
     panel.commandCallback = OnWidgetEvent;
     panel.timerCallback = TimerCallback;
     panel.callbackContext = this;
@@ -327,7 +324,11 @@ VstIntPtr KSamplerGUI::open(void* parent) {
 
     // The 70 ms timer inside a 70 ms resolution request, both its own.
     StartMeterTimer(&meterGroup);
-    if (panel.window != nullptr) ::SetTimer(panel.window, kWindowTimerVoices, kVoicesTimerMs, nullptr);
+    if (panel.window != nullptr) {
+        ::SetTimer(panel.window, kWindowTimerVoices, kVoicesTimerMs, nullptr);
+        // Started here, on the window's own thread, as window timers must be.
+        ::SetTimer(panel.window, kWindowTimerDisplay, kDisplayTickMs, nullptr);
+    }
 
     RefreshInstrumentList();
     instrumentList.selectedIndex = currentSlot;
@@ -342,7 +343,10 @@ void KSamplerGUI::close() {
         midiLedLit[i] = false;
         midiLeds[i].SetValue(0.0f);
     }
-    if (panel.window != nullptr) ::KillTimer(panel.window, kWindowTimerVoices);
+    if (panel.window != nullptr) {
+        ::KillTimer(panel.window, kWindowTimerVoices);
+        ::KillTimer(panel.window, kWindowTimerDisplay);
+    }
     StopMeterTimer(&meterGroup);
     DestroyPanelWindow(&panel);
 }
@@ -392,32 +396,29 @@ void KSamplerGUI::OnTimer(int timerId) {
         midiLedLit[timerId] = false;
         return;
     }
-    // MIDI recorded while the window did not paint (hidden, or a host that
-    // renders without the replacing call, which asks for no paint).
-    ShowMidiActivity();
+    if (timerId == kWindowTimerDisplay) {
+        ShowRecord();
+        return;
+    }
     // An audition zone that a voice still played is removed once it is free.
     if (auditionZone >= 0 && !sampleList.rightButtonDown) RemoveAuditionZone();
     const int voices = plugin->engine.CountActiveVoices();
     if (static_cast<int>(voicesDigit.GetValue()) != voices) voicesDigit.SetValue(static_cast<float>(voices));
 }
 
-void KSamplerGUI::OnDiskActivityStart(void* user, int32_t) { static_cast<KSamplerGUI*>(user)->diskLed.SetValue(1.0f); }
+void KSamplerGUI::OnDiskActivityStart(void* user, int32_t) { static_cast<KSamplerGUI*>(user)->activity_.DiskPassBegins(); }
 
-void KSamplerGUI::OnDiskActivityEnd(void* user, int32_t) { static_cast<KSamplerGUI*>(user)->diskLed.SetValue(0.0f); }
+void KSamplerGUI::OnDiskActivityEnd(void* user, int32_t) { static_cast<KSamplerGUI*>(user)->activity_.DiskPassEnds(); }
 
 void KSamplerGUI::MidiActivityCallback(void* user, int32_t message) {
     static_cast<KSamplerGUI*>(user)->OnMidiActivity(static_cast<uint32_t>(message));
 }
 
-void KSamplerGUI::UpdateOutputMeters(float peakLeft, float peakRight) {
-    leftMeter.TakePeak(peakLeft);
-    rightMeter.TakePeak(peakRight);
-    // The block's MIDI shows at the window's next paint: one request, and
-    // none while an earlier one waits.
-    if (midiRecorded_.load(std::memory_order_acquire) && !midiShowAsked_.exchange(true)) {
-        const HWND window = zoneMap.GetOwnerWindow();
-        if (window == nullptr || !::InvalidateRect(window, &kMidiLightsArea, FALSE)) midiShowAsked_ = false;
-    }
+void KSamplerGUI::UpdateOutputMeters(float peakLeft, float peakRight) { activity_.RecordPeaks(peakLeft, peakRight); }
+
+void KSamplerGUI::ShowRecord() {
+    activity_.ShowOn(leftMeter, rightMeter, diskLed);
+    ShowMidiActivity();
 }
 
 void KSamplerGUI::OnInstrumentSlot(int slot) {

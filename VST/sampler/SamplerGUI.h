@@ -6,14 +6,15 @@
 //
 // Threads: construction, open, close, the commands and the views run on the
 // host's window thread. OnMidiActivity and UpdateOutputMeters run on the
-// audio thread: the first only records what the MIDI did, the second asks
-// the window once a block at most to show it (the window thread does, when
-// it next paints or at its voices tick). The disk callbacks run on the
-// engine's disk thread and set the disk light.
+// audio thread and the disk callbacks on the engine's disk thread: they only
+// record (the MIDI, the peaks, the disk passes) and make no window-system
+// call. The window thread shows the record on its display timer, about 30
+// times a second whatever the block rate; with no window open the record
+// waits for the next one.
 #pragma once
 
 #include "AEffEditor.h"
-#include "BeforePaint.h"
+#include "ActivityRecord.h"
 #include "Button.h"
 #include "Combo.h"
 #include "Digit.h"
@@ -76,6 +77,8 @@ public:
     // Window thread: the lights, held keys, knobs and layer as the MIDI
     // recorded since the last call left them.
     void ShowMidiActivity();
+    // Window thread, on the display timer: all that was recorded.
+    void ShowRecord();
 
     // Slots, panic, timers.
     void OnInstrumentSlot(int slot);
@@ -186,12 +189,14 @@ public:
 
     Gdiplus::Font* font = nullptr; // shared by the combos; texts and lists hold copies
     MeterTimerGroup meterGroup = {};
-    int32_t currentSlot = 0;
+    // Written by the window thread, read by the audio thread's monitor.
+    std::atomic<int32_t> currentSlot{0};
     std::atomic<bool> midiLedLit[kSlots] = {};
     CIni ini;
     int32_t auditionZone = -1;
 
     static constexpr int kWindowTimerVoices = 16;
+    static constexpr int kWindowTimerDisplay = 17;
     // A MIDI light stays lit this long after the note that lit it.
     static constexpr UINT kMidiLightMs = 200;
 
@@ -261,21 +266,25 @@ private:
     ShownZone shownZone_ = {};
 
     // What the audio thread's MIDI monitor saw, for the window thread to
-    // show: the slots whose light a note lit, whether held keys moved,
-    // whether the current instrument's layer followed a controller or a
-    // keyswitch, the last controller values the knobs follow (-1: none).
+    // show: the slots whose light a note lit, the keys that went down (their
+    // velocity) or up (kKeyUp) since the last show, whether the current
+    // instrument's layer followed a controller or a keyswitch, the last
+    // controller values the knobs follow (-1: none).
+    static constexpr int kKeyUnchanged = -2, kKeyUp = -1;
     std::atomic<bool> lightRequested_[kSlots] = {};
+    std::atomic<int> keyRecord_[KMapping::kKeys] = {};
     std::atomic<bool> keysMoved_{false};
     std::atomic<bool> layerFollows_{false};
     std::atomic<int> followedVolume_{-1}, followedPan_{-1}, followedSend_{-1};
     // Something was recorded that the window has not shown yet.
     std::atomic<bool> midiRecorded_{false};
-    // The window was asked to paint and has not shown the record since.
-    std::atomic<bool> midiShowAsked_{false};
-    void ForgetMidiActivity();
+    // The lights lit while no window showed them: the next window starts
+    // with all lights off.
+    void ForgetMidiLights();
+    void RecordKey(int index, int velocity);
 
-    // Shows what the audio thread recorded before each paint.
-    KBeforePaint beforePaint_;
+    // The peaks and the disk light.
+    KActivityRecord activity_;
 };
 
 // The plug-in's editor factory for KSamplerVST.

@@ -15,8 +15,9 @@ bool Moved(float now, float shown) { return now != shown; }
 } // namespace
 
 KInstrument* KSamplerGUI::CurrentInstrument() {
-    if (currentSlot < 0 || currentSlot >= kSlots) return nullptr;
-    const int slot = plugin->slotMap[currentSlot];
+    const int current = currentSlot;
+    if (current < 0 || current >= kSlots) return nullptr;
+    const int slot = plugin->slotMap[current];
     if (slot < 0 || slot >= KSamplerEngine::kInstruments) return nullptr;
     return plugin->engine.instruments[slot];
 }
@@ -384,26 +385,22 @@ void KSamplerGUI::OnMidiActivity(uint32_t message) {
     const int status = static_cast<int>(message & 0xFF), kind = status & 0xF0, channel = status & 0x0F;
     const int data1 = static_cast<int>((message >> 8) & 0xFF), data2 = static_cast<int>((message >> 16) & 0xFF);
     bool recorded = false;
+    const int shown = currentSlot;
     for (int i = 0; i < kSlots; ++i) {
         const int slot = plugin->slotMap[i];
         KInstrument* in = slot >= 0 && slot < KSamplerEngine::kInstruments ? plugin->engine.instruments[slot] : nullptr;
         if (in == nullptr || (in->midiChannel != 0 && in->midiChannel != channel + 1)) continue;
-        const bool current = i == currentSlot;
+        const bool current = i == shown;
         const bool keyShown = data1 >= KMapping::kLowestKey && data1 <= KMapping::kHighestKey;
-        KMapping::HeldKey* key = keyShown ? &zoneMap.heldKeys[data1 - KMapping::kLowestKey] : nullptr;
+        const int key = keyShown ? data1 - KMapping::kLowestKey : -1;
         if (kind == KMidi::kNoteOn && data2 != 0) {
-            if (current && key != nullptr) {
-                key->velocity = data2;
-                key->held = true;
-                keysMoved_ = true;
-            }
+            if (current && key >= 0) RecordKey(key, data2);
             if (current && in->keySwitchOn) layerFollows_ = true;
             lightRequested_[i] = true;
             recorded = true;
         } else if (kind == KMidi::kNoteOff || kind == KMidi::kNoteOn) {
-            if (current && key != nullptr) {
-                key->held = false;
-                keysMoved_ = true;
+            if (current && key >= 0) {
+                RecordKey(key, kKeyUp);
                 recorded = true;
             }
         } else if (kind == KMidi::kControlChange && data2 != 0 && current) {
@@ -418,11 +415,7 @@ void KSamplerGUI::OnMidiActivity(uint32_t message) {
                 recorded |= followed != nullptr || layer;
             }
             if (data1 == KMidi::kAllSoundOff || data1 == KMidi::kAllNotesOff) {
-                for (KMapping::HeldKey& held : zoneMap.heldKeys) {
-                    held.held = false;
-                    held.velocity = -1;
-                }
-                keysMoved_ = true;
+                for (int k = 0; k < KMapping::kKeys; ++k) RecordKey(k, kKeyUp);
                 recorded = true;
             }
         }
@@ -430,9 +423,12 @@ void KSamplerGUI::OnMidiActivity(uint32_t message) {
     if (recorded) midiRecorded_.store(true, std::memory_order_release);
 }
 
+void KSamplerGUI::RecordKey(int index, int velocity) {
+    keyRecord_[index].store(velocity, std::memory_order_relaxed);
+    keysMoved_.store(true, std::memory_order_relaxed);
+}
+
 void KSamplerGUI::ShowMidiActivity() {
-    // Cleared first: what the audio thread records from now on asks again.
-    midiShowAsked_ = false;
     if (!midiRecorded_.exchange(false, std::memory_order_acq_rel)) return;
     for (int i = 0; i < kSlots; ++i) {
         // A lit light keeps the timer it got when it lit.
@@ -441,7 +437,17 @@ void KSamplerGUI::ShowMidiActivity() {
         midiLedLit[i] = true;
         if (panel.window != nullptr) ::SetTimer(panel.window, static_cast<UINT_PTR>(i), kMidiLightMs, nullptr);
     }
-    if (keysMoved_.exchange(false)) zoneMap.Invalidate();
+    if (keysMoved_.exchange(false)) {
+        for (int k = 0; k < KMapping::kKeys; ++k) {
+            const int velocity = keyRecord_[k].exchange(kKeyUnchanged, std::memory_order_relaxed);
+            if (velocity == kKeyUnchanged) continue;
+            KMapping::HeldKey& held = zoneMap.heldKeys[k];
+            held.held = velocity != kKeyUp;
+            // A key let go keeps the velocity of its press, as the map drew it.
+            if (velocity != kKeyUp) held.velocity = velocity;
+        }
+        zoneMap.Invalidate();
+    }
     auto controller = [](int value) { return static_cast<float>(value) * 0.0078125f * 100.0f; };
     const int volume = followedVolume_.exchange(-1), pan = followedPan_.exchange(-1), send = followedSend_.exchange(-1);
     if (volume >= 0) volumeKnob.SetValueSilently(controller(volume));
@@ -455,11 +461,6 @@ void KSamplerGUI::ShowMidiActivity() {
     }
 }
 
-void KSamplerGUI::ForgetMidiActivity() {
+void KSamplerGUI::ForgetMidiLights() {
     for (std::atomic<bool>& light : lightRequested_) light = false;
-    keysMoved_ = false;
-    layerFollows_ = false;
-    followedVolume_ = followedPan_ = followedSend_ = -1;
-    midiRecorded_ = false;
-    midiShowAsked_ = false;
 }

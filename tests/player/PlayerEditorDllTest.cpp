@@ -4,10 +4,12 @@
 // rendered output to hear what the keyboard plays, pixels and screenshots to
 // see what the editor shows.
 #include "DialogFinder.h"
+#include "EditorUnderLoad.h"
 #include "MessageBoxAnswerer.h"
 #include "PlayerRig.h"
 #include "PlayerSkinNames.h"
 #include "PluginHost.h"
+#include "ProjectChunk.h"
 #include "SkinImages.h"
 #include "SystemCalls.h"
 #include "WindowRig.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -35,6 +38,10 @@ constexpr RECT kProduct = {30, 110, 390, 160};
 constexpr RECT kName = {91, 63, 364, 76};
 constexpr RECT kMidiLight = {373, 65, 381, 73};
 constexpr RECT kVoices = {476, 8, 497, 19};
+// The editor's display timer, on which it shows what its audio thread
+// recorded.
+constexpr UINT_PTR kDisplayTimer = 3;
+Capture AfterDisplayTick(HWND panel) { return CaptureAfterTimer(panel, kDisplayTimer); }
 const wchar_t* const kStyleNames[] = {L"default", L"chinese", L"army", L"black", L"wood", L"metal", L"blackwood"};
 
 // Waits for the host's message loop and the editor's timers.
@@ -358,11 +365,11 @@ TEST_F(PlayerEditorDll, TheKeyboardPlaysNotesAtTheirPitchAndShowsThemHeld) {
         const double expected = 200.0 / std::pow(2.0, (c.note - 60) / 12.0);
         EXPECT_NEAR(Period(std::vector<float>(sound.begin() + 1024, sound.end())), expected, expected * 0.01)
             << "note " << c.note;
-        EXPECT_NE(PixelsOf(CaptureWindowAsIs(panel), c.key), up) << "note " << c.note << " shows held";
+        EXPECT_NE(PixelsOf(AfterDisplayTick(panel), c.key), up) << "note " << c.note << " shows held";
         if (c.note == 72) SaveScreenshot(panel, L"player-editor-key-held");
         input::LeftUp();
         Render(8192);
-        EXPECT_EQ(PixelsOf(CaptureWindowAsIs(panel), c.key), up) << "note " << c.note << " let go";
+        EXPECT_EQ(PixelsOf(AfterDisplayTick(panel), c.key), up) << "note " << c.note << " let go";
     }
     // The host's notes show too: the keyboard's two ends.
     const RECT lowest = {64, 182 + 42, 64 + 12, 239}, highest = {64 + 508, 182, 64 + 515, 182 + 38};
@@ -370,10 +377,12 @@ TEST_F(PlayerEditorDll, TheKeyboardPlaysNotesAtTheirPitchAndShowsThemHeld) {
                                 high = PixelsOf(CaptureWindowAsIs(panel), highest);
     host->SendMidi({{0x90, 24, 100, 0}, {0x90, 97, 100, 0}});
     Render(512);
+    AfterDisplayTick(panel);
     EXPECT_NE(PixelsOf(CaptureWindowAsIs(panel), lowest), low);
     EXPECT_NE(PixelsOf(CaptureWindowAsIs(panel), highest), high);
     host->SendMidi({{0xB0, 123, 1, 0}});
     Render(512);
+    AfterDisplayTick(panel);
     EXPECT_EQ(PixelsOf(CaptureWindowAsIs(panel), lowest), low) << "all notes off";
     EXPECT_EQ(PixelsOf(CaptureWindowAsIs(panel), highest), high);
 }
@@ -522,11 +531,11 @@ TEST_F(PlayerEditorDll, TheMidiLightAndTheVoiceCountFollowPlayingNotes) {
                                 noVoices = PixelsOf(CaptureWindow(panel), kVoices);
     host->SendMidi({{0x90, 60, 100, 0}});
     host->Render(256);
-    EXPECT_EQ(PixelsOf(CaptureWindowAsIs(panel), kMidiLight), unlit) << "channel 1 is not the instrument's";
+    EXPECT_EQ(PixelsOf(AfterDisplayTick(panel), kMidiLight), unlit) << "channel 1 is not the instrument's";
     host->SendMidi({{0x91, 60, 100, 0}});
     host->Render(256);
-    // Before the window thread starts the light's 200 ms timer.
-    EXPECT_NE(PixelsOf(CaptureWindowAsIs(panel), kMidiLight), unlit) << "lit by the note";
+    // At the display tick, which starts the light's 200 ms timer.
+    EXPECT_NE(PixelsOf(AfterDisplayTick(panel), kMidiLight), unlit) << "lit by the note";
     SaveScreenshot(panel, L"player-editor-playing");
     PumpFor(450);
     EXPECT_EQ(PixelsOf(CaptureWindow(panel), kMidiLight), unlit) << "out one timer period after the note";
@@ -537,12 +546,12 @@ TEST_F(PlayerEditorDll, TheMidiLightAndTheVoiceCountFollowPlayingNotes) {
     EXPECT_EQ(PixelsOf(CaptureWindow(panel), kVoices), noVoices) << "the voice has ended";
 }
 
-// A burst of MIDI in one block: the audio thread asks the window system once
-// at most (each call may wait on the window manager's lock), and the window
-// shows all of it once its thread has run: the light, the keys still held,
+// A burst of MIDI in one block: the audio thread asks the window system
+// nothing (each call may wait on the window manager's lock), and the window
+// shows all of it at its display tick: the light, the keys still held,
 // the knobs and faders at the last value of their controllers and bends, and
 // the layer the mod wheel chose; the light goes out after its timer.
-TEST_F(PlayerEditorDll, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfItShows) {
+TEST_F(PlayerEditorDll, ABurstOfMidiInOneBlockMakesNoWindowCallAndAllOfItShows) {
     KInstrument& source = rig.AddInstrument(1, 0, {1}, rig.Wav(L"burst.wav"));
     source.modWheelSelectsLayer = 1;
     Load();
@@ -603,10 +612,10 @@ TEST_F(PlayerEditorDll, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfIt
         audio.join();
         return calls.Count();
     };
-    EXPECT_LE(renderOnAudioThread(), 1) << "window-system calls on the audio thread in one block";
+    EXPECT_EQ(renderOnAudioThread(), 0) << "window-system calls on the audio thread in one block";
 
-    // Its first paint shows the light lit (no timer can run before).
-    const Capture painted = CaptureWindowAsIs(panel);
+    // The window's display tick shows the light lit (before its own timer).
+    const Capture painted = AfterDisplayTick(panel);
     EXPECT_NE(PixelsOf(painted, kMidiLight), PixelsOf(before, kMidiLight)) << "the light is lit";
     SaveScreenshot(panel, L"player-editor-midi-burst");
     const Capture shown = CaptureWindow(panel);
@@ -635,6 +644,35 @@ TEST_F(PlayerEditorDll, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfIt
            std::chrono::steady_clock::now() < deadline)
         PumpFor(20);
     EXPECT_EQ(PixelsOf(CaptureWindow(panel), kMidiLight), PixelsOf(before, kMidiLight)) << "the light went out";
+}
+
+// A host that renders as fast as it can with the editor open (an export):
+// the audio thread asks the window system nothing, the window paints at its
+// own pace however many blocks go by, and a loop that drains its messages
+// comes to an end.
+TEST_F(PlayerEditorDll, AnUnpacedRenderWithNotesLeavesTheWindowItsOwnPace) {
+    const std::wstring wav = rig.folder.Path() + L"\\long.wav";
+    ASSERT_TRUE(WriteLongSquareWav(wav));
+    KInstrument& in = rig.AddInstrument(0, 0, {1}, wav);
+    // Looped past the preload: the voices stream, and the disk light works.
+    in.zones[0]->loopMode = kLoop;
+    in.zones[0]->loopStart = 1000;
+    in.zones[0]->loopEnd = 190000;
+    Load();
+    HWND panel = OpenEditor();
+    ASSERT_NE(panel, nullptr);
+    PumpFor(100);
+
+    const EditorLoad load = RunEditorUnderLoad(*host);
+    ASSERT_TRUE(load.counted);
+    std::printf("player editor under an unpaced render: %.0f blocks/s, %.1f paints/s of %.1f ms, longest drain %.0f ms, "
+                "longest answer %.0f ms\n",
+                load.BlocksPerSecond(), load.PaintsPerSecond(), load.PaintMs(), load.longestDrainMs, load.longestAnswerMs);
+    EXPECT_TRUE(load.drained) << "a loop that drains the window's messages returns";
+    EXPECT_EQ(load.audioWindowCalls, 0) << "window-system calls on the audio thread";
+    EXPECT_GT(load.paints, 0) << "the window still shows the meters and lights";
+    EXPECT_LE(load.PaintsPerSecond(), 60.0) << "paints per second of wall time";
+    EXPECT_GT(load.answers, 0);
 }
 
 TEST_F(PlayerEditorDll, TheAboutBoxIsThePictureInsideItsFrame) {
@@ -746,14 +784,14 @@ TEST_F(PlayerEditorDll, OpensAndClosesManyTimesWhileNotesPlay) {
     for (int round = 0; round < 3; ++round) {
         host->SendMidi({{0x90, 60, 100, 0}});
         host->Render(256);
-        ASSERT_NE(PixelsOf(CaptureWindowAsIs(panel), kMidiLight), unlit) << "lit by the note, round " << round;
+        ASSERT_NE(PixelsOf(AfterDisplayTick(panel), kMidiLight), unlit) << "lit by the note, round " << round;
         host->Dispatch(effEditClose);
         panel = OpenEditor();
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(PixelsOf(CaptureWindowAsIs(panel), kMidiLight), unlit) << "out in the new window, round " << round;
         host->SendMidi({{0x80, 60, 0, 0}, {0x90, 62, 100, 0}});
         host->Render(256);
-        EXPECT_NE(PixelsOf(CaptureWindowAsIs(panel), kMidiLight), unlit) << "a note lights it again, round " << round;
+        EXPECT_NE(PixelsOf(AfterDisplayTick(panel), kMidiLight), unlit) << "a note lights it again, round " << round;
         PumpFor(450);
         EXPECT_EQ(PixelsOf(CaptureWindow(panel), kMidiLight), unlit) << "no light left lit, round " << round;
         host->SendMidi({{0x80, 62, 0, 0}});

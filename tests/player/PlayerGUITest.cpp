@@ -150,6 +150,7 @@ TEST_F(PlayerGUITest, TheDisplayFollowsWhatTheEngineDispatches) {
         c.before();
         for (const Message& m : c.sent) Send(m[0], m[1], m[2]);
         recorder->Render();
+        gui.ShowRecord(); // the window's display tick
         EXPECT_TRUE(c.shown()) << c.what;
     }
 }
@@ -442,13 +443,39 @@ TEST_F(PlayerGUITest, AStyleOutsideTheSevenShowsTheDefault) {
     }
 }
 
-TEST_F(PlayerGUITest, TheAudioThreadLightsTheLightAndTheWindowStartsItsTimer) {
+// With no window open the audio thread changes no widget (a restore may be
+// showing the instrument on the host's thread meanwhile): the keys and the
+// bend it recorded show when the editor opens; a light lit meanwhile is past.
+TEST_F(PlayerGUITest, WithNoWindowTheRecordWaitsForTheEditorToOpen) {
+    KPlayerGUI& gui = MakeOne(0);
+    const int restingThumb = gui.pitchFader.thumbTop;
+    std::thread audio([&] {
+        Send(0x90, 60, 100);
+        Send(0xE0, 0x7F, 0x7F);
+        recorder->Render();
+    });
+    audio.join();
+    EXPECT_FALSE(gui.keyboard.IsHeld(60)) << "no widget written by the audio thread";
+    EXPECT_EQ(gui.pitchFader.thumbTop, restingThumb);
+    EXPECT_FALSE(gui.midiLed.on);
+    HostWindow window(KPlayerGUI::kWidth, KPlayerGUI::kHeight);
+    ASSERT_EQ(gui.open(window.hwnd()), 1);
+    EXPECT_TRUE(gui.keyboard.IsHeld(60)) << "shown as the window opens";
+    EXPECT_EQ(gui.pitchFader.thumbTop, 0) << "the bend to the top";
+    EXPECT_FALSE(gui.midiLed.on) << "the light of a note before the window is past";
+    gui.close();
+}
+
+// The audio thread only records the note: nothing is posted to the window
+// and no widget changes. The window's display tick lights the light and
+// starts its timer on the window's thread; the light goes out when it fires.
+TEST_F(PlayerGUITest, TheAudioThreadRecordsTheLightAndTheWindowLightsItAndStartsItsTimer) {
     KPlayerGUI& gui = MakeOne(0);
     HostWindow window(KPlayerGUI::kWidth, KPlayerGUI::kHeight);
     ASSERT_EQ(gui.open(window.hwnd()), 1);
     PumpMessages();
     HWND panel = gui.panel.window;
-    ::KillTimer(panel, KPlayerGUI::kVoicesTimer); // only the light's timer here
+    ::KillTimer(panel, KPlayerGUI::kVoicesTimer); // only the light's and the display's timers here
     std::thread audio([&] {
         Send(0x90, 60, 100);
         recorder->Render();
@@ -456,17 +483,23 @@ TEST_F(PlayerGUITest, TheAudioThreadLightsTheLightAndTheWindowStartsItsTimer) {
         recorder->Render();
     });
     audio.join();
-    EXPECT_TRUE(gui.midiLed.on) << "lit at once";
+    EXPECT_FALSE(gui.midiLed.on) << "the audio thread touches no widget";
+    EXPECT_FALSE(gui.keyboard.IsHeld(60));
     MSG waiting;
-    ASSERT_TRUE(::PeekMessageW(&waiting, panel, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
-    EXPECT_EQ(waiting.wParam, static_cast<WPARAM>(KPlayerGUI::kMidiLightCommand)) << "posted to the window";
-    EXPECT_FALSE(::PeekMessageW(&waiting, panel, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << "no timer yet";
-    ::PeekMessageW(&waiting, panel, WM_COMMAND, WM_COMMAND, PM_REMOVE);
-    EXPECT_FALSE(::PeekMessageW(&waiting, panel, WM_COMMAND, WM_COMMAND, PM_NOREMOVE)) << "once while it is lit";
-    ::DispatchMessageW(&waiting);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-    while (gui.midiLed.on && std::chrono::steady_clock::now() < end) PumpMessages();
-    EXPECT_FALSE(gui.midiLed.on) << "out when the window's timer fires";
+    EXPECT_FALSE(::PeekMessageW(&waiting, panel, WM_COMMAND, WM_COMMAND, PM_NOREMOVE)) << "nothing posted";
+    RECT invalid;
+    EXPECT_FALSE(::GetUpdateRect(panel, &invalid, FALSE)) << "nothing invalidated";
+
+    auto pumpWhile = [](const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        while (condition() && std::chrono::steady_clock::now() < end) PumpMessages();
+    };
+    pumpWhile([&] { return !gui.midiLed.on; });
+    EXPECT_TRUE(gui.midiLed.on) << "lit by the window's display tick";
+    EXPECT_TRUE(gui.midiLedLit);
+    EXPECT_TRUE(gui.keyboard.IsHeld(60) && gui.keyboard.IsHeld(62)) << "the keys show held";
+    pumpWhile([&] { return gui.midiLed.on.load(); });
+    EXPECT_FALSE(gui.midiLed.on) << "out when the light's timer fires";
     EXPECT_FALSE(gui.midiLedLit);
     gui.close();
 }

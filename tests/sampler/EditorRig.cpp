@@ -77,6 +77,10 @@ void PumpFor(int milliseconds) {
 
 std::vector<uint32_t> Shown(HWND panel, RECT r) { return PixelsOf(CaptureWindow(panel), r); }
 std::vector<uint32_t> ShownNow(HWND panel, RECT r) { return PixelsOf(CaptureWindowAsIs(panel), r); }
+std::vector<uint32_t> ShownAfterTick(HWND panel, RECT r) {
+    constexpr UINT_PTR kDisplayTimer = 17; // the editor's
+    return PixelsOf(CaptureAfterTimer(panel, kDisplayTimer), r);
+}
 
 
 HWND SamplerEditor::OpenEditor() {

@@ -44,6 +44,9 @@ void PumpFor(int milliseconds);
 // waiting message, or at once (no timer has run).
 std::vector<uint32_t> Shown(HWND panel, RECT r);
 std::vector<uint32_t> ShownNow(HWND panel, RECT r);
+// The same after the editor's display tick, on which it shows what its audio
+// thread recorded (every message handled until then).
+std::vector<uint32_t> ShownAfterTick(HWND panel, RECT r);
 
 class SamplerEditor : public ::testing::Test {
 protected:

@@ -2,12 +2,14 @@
 // the test host, real input, the state chunk read back to see what an edit
 // stored, pixels and screenshots to see what the editor shows.
 #include "EditorRig.h"
+#include "EditorUnderLoad.h"
 #include "ProjectChunk.h"
 #include "SystemCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -115,8 +117,8 @@ TEST_F(SamplerEditor, TheLightsAndTheVoiceCountFollowPlayingNotes) {
     const std::vector<uint32_t> unlitNext = Shown(panel, MidiLight(1));
     host.SendMidi({{0x90, 60, 100, 0}});
     host.Render(256);
-    // Before the window thread starts the light's 200 ms timer.
-    EXPECT_NE(ShownNow(panel, MidiLight(0)), unlit) << "lit by the note";
+    // At the display tick, which starts the light's 200 ms timer.
+    EXPECT_NE(ShownAfterTick(panel, MidiLight(0)), unlit) << "lit by the note";
     EXPECT_EQ(ShownNow(panel, MidiLight(1)), unlitNext) << "only the instrument's slot";
     SaveScreenshot(panel, L"sampler-editor-playing");
     PumpFor(450);
@@ -130,10 +132,10 @@ TEST_F(SamplerEditor, TheLightsAndTheVoiceCountFollowPlayingNotes) {
 }
 
 // A burst of MIDI in one block: the audio thread asks the window system
-// once at most (each call may wait on the window manager), and the window
-// shows it all when it runs: both lights, the keys still held, the knobs
+// nothing (each call may wait on the window manager), and the window shows
+// it all at its display tick: both lights, the keys still held, the knobs
 // and the layer the controllers moved.
-TEST_F(SamplerEditor, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfItShows) {
+TEST_F(SamplerEditor, ABurstOfMidiInOneBlockMakesNoWindowCallAndAllOfItShows) {
     TempFolder wavs;
     const std::wstring wav = SquareWav(wavs);
     KSamplerEngine engine;
@@ -184,11 +186,14 @@ TEST_F(SamplerEditor, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfItSh
         host.Render(512);
     });
     audio.join();
-    EXPECT_LE(calls.Count(), 1) << "window-system calls on the audio thread in one block";
+    EXPECT_EQ(calls.Count(), 0) << "window-system calls on the audio thread in one block";
 
-    // The window thread shows it once it paints (before any timer runs).
+    // The window thread shows it at its display tick (before the lights'
+    // own timers).
     for (int slot : {0, 1})
-        EXPECT_NE(ShownNow(panel, MidiLight(slot)), before[static_cast<size_t>(slot)]) << "light " << slot + 1 << " lit";
+        EXPECT_NE(slot == 0 ? ShownAfterTick(panel, MidiLight(slot)) : ShownNow(panel, MidiLight(slot)),
+                  before[static_cast<size_t>(slot)])
+            << "light " << slot + 1 << " lit";
     SaveScreenshot(panel, L"sampler-editor-midi-burst");
     PumpFor(100);
     for (size_t i = 0; i < 4; ++i) EXPECT_NE(Shown(panel, controlled[i]), before[2 + i]) << controlledNames[i] << " followed";
@@ -196,6 +201,38 @@ TEST_F(SamplerEditor, ABurstOfMidiInOneBlockMakesOneWindowCallAtMostAndAllOfItSh
         EXPECT_EQ(Shown(panel, key(k)) != keysBefore[static_cast<size_t>(k - 30)], k >= 55) << "key " << k;
     PumpFor(450);
     for (int slot : {0, 1}) EXPECT_EQ(Shown(panel, MidiLight(slot)), before[static_cast<size_t>(slot)]) << "light " << slot + 1 << " out";
+}
+
+// A host that renders as fast as it can with the editor open (an export):
+// the audio thread asks the window system nothing, the window paints at its
+// own pace however many blocks go by, and a loop that drains its messages
+// comes to an end.
+TEST_F(SamplerEditor, AnUnpacedRenderWithNotesLeavesTheWindowItsOwnPace) {
+    TempFolder wavs;
+    const std::wstring wav = wavs.File(L"long.wav");
+    ASSERT_TRUE(WriteLongSquareWav(wav));
+    KSamplerEngine engine;
+    KInstrument& in = *engine.instruments[engine.AddInstrument(1, 0)];
+    ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    // Looped past the preload: the voices stream, and the disk light works.
+    in.zones[0]->loopMode = kLoop;
+    in.zones[0]->loopStart = 1000;
+    in.zones[0]->loopEnd = 190000;
+    Restore(ChunkOf(engine, folder));
+    HWND panel = OpenEditor();
+    ASSERT_NE(panel, nullptr);
+    PumpFor(100);
+
+    const EditorLoad load = RunEditorUnderLoad(host);
+    ASSERT_TRUE(load.counted);
+    std::printf("sampler editor under an unpaced render: %.0f blocks/s, %.1f paints/s of %.1f ms, longest drain %.0f ms, "
+                "longest answer %.0f ms\n",
+                load.BlocksPerSecond(), load.PaintsPerSecond(), load.PaintMs(), load.longestDrainMs, load.longestAnswerMs);
+    EXPECT_TRUE(load.drained) << "a loop that drains the window's messages returns";
+    EXPECT_EQ(load.audioWindowCalls, 0) << "window-system calls on the audio thread";
+    EXPECT_GT(load.paints, 0) << "the window still shows the meters and lights";
+    EXPECT_LE(load.PaintsPerSecond(), 60.0) << "paints per second of wall time";
+    EXPECT_GT(load.answers, 0);
 }
 
 TEST_F(SamplerEditor, AnInstrumentOnChannelThreeLightsOnlyForChannelThree) {
@@ -210,10 +247,10 @@ TEST_F(SamplerEditor, AnInstrumentOnChannelThreeLightsOnlyForChannelThree) {
     const std::vector<uint32_t> unlit = Shown(panel, MidiLight(0));
     host.SendMidi({{0x90, 64, 100, 0}});
     host.Render(256);
-    EXPECT_EQ(ShownNow(panel, MidiLight(0)), unlit) << "channel 1 is not its channel";
+    EXPECT_EQ(ShownAfterTick(panel, MidiLight(0)), unlit) << "channel 1 is not its channel";
     host.SendMidi({{0x92, 64, 100, 0}});
     host.Render(256);
-    EXPECT_NE(ShownNow(panel, MidiLight(0)), unlit);
+    EXPECT_NE(ShownAfterTick(panel, MidiLight(0)), unlit);
 }
 
 TEST_F(SamplerEditor, OpensAndClosesManyTimesWhileNotesPlay) {

@@ -10,6 +10,12 @@ std::wstring SquareWav(const TempFolder& folder) {
     return wav;
 }
 
+bool WriteLongSquareWav(const std::wstring& path) {
+    return WriteBytes(path, WavWriter(1, 16).Generate(200000, [](int64_t i, int) {
+        return static_cast<int32_t>(i % 100 < 50 ? 16000 : -16000);
+    }).Build());
+}
+
 std::vector<uint8_t> ChunkOf(KSamplerEngine& engine, const TempFolder& folder) {
     const std::wstring file = folder.File(L"chunk.kss");
     KFileJob job;

@@ -12,6 +12,10 @@
 // A mono square wave of 40000 frames, period 100 frames, at +-16000.
 std::wstring SquareWav(const TempFolder& folder);
 
+// A mono square wave of 200000 frames at path, longer than a zone's preload:
+// a voice that plays it long enough streams it from disk.
+bool WriteLongSquareWav(const std::wstring& path);
+
 // The engine's project with sample paths kept, as getChunk makes it.
 std::vector<uint8_t> ChunkOf(KSamplerEngine& engine, const TempFolder& folder);
 

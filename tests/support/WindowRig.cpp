@@ -102,6 +102,21 @@ Capture CaptureWindowAsIs(HWND window) {
     return CaptureWindowUntouched(window);
 }
 
+Capture CaptureAfterTimer(HWND window, UINT_PTR id, int timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    for (bool ticked = false; !ticked && ::GetTickCount() - start < static_cast<DWORD>(timeoutMs);) {
+        MSG message;
+        if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            continue;
+        }
+        ticked = message.message == WM_TIMER && message.hwnd == window && message.wParam == id;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return CaptureWindowAsIs(window);
+}
+
 namespace {
 
 // Copies w x h pixels at x, y of the source device context.

@@ -57,6 +57,10 @@ Capture CaptureWindow(HWND window);
 // What it shows once what is invalid is painted, with no other message
 // handled (no timer runs, nothing posted is delivered).
 Capture CaptureWindowAsIs(HWND window);
+// What it shows once the window's timer `id` has ticked (every message is
+// handled until then, for at most timeoutMs) and what is invalid is painted:
+// an editor shows what its audio thread recorded on such a tick.
+Capture CaptureAfterTimer(HWND window, UINT_PTR id, int timeoutMs = 2000);
 // What it shows this moment, without asking its thread to paint (callable
 // from another thread: a window whose thread is busy shows so).
 Capture CaptureWindowUntouched(HWND window);
