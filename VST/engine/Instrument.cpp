@@ -132,21 +132,21 @@ bool KInstrument::RefillPreload(int slot) {
 
 void KInstrument::FreeRetiredPreloads() {
     if (retiredPreloads_.empty()) return;
-    // A block that started a voice on a replaced preload has ended: the
-    // voices' own pointers tell who still reads one.
+    // No note starts on a replaced preload once the blocks that could still
+    // find it in its zone have ended.
     if (gate != nullptr) gate->WaitForReaders();
-    for (size_t i = 0; i < retiredPreloads_.size();) {
-        bool read = false;
+    const auto read = [this](const float* preload) {
         for (const KVoice& v : voices)
-            read = read || (v.active.load(std::memory_order_acquire) &&
-                            v.preload.load(std::memory_order_relaxed) == retiredPreloads_[i]);
-        if (read) {
-            ++i;
-            continue;
-        }
-        KSampleZone::FreePreload(retiredPreloads_[i]);
-        retiredPreloads_.erase(retiredPreloads_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+            if (v.MayRead(preload)) return true;
+        return false;
+    };
+    const auto unread = std::stable_partition(retiredPreloads_.begin(), retiredPreloads_.end(), read);
+    if (unread == retiredPreloads_.end()) return;
+    // A block may have rendered a note's last frames from one of them after
+    // the wait above, ending it with a store nothing orders: it has left too.
+    if (gate != nullptr) gate->WaitForReaders();
+    for (auto p = unread; p != retiredPreloads_.end(); ++p) KSampleZone::FreePreload(*p);
+    retiredPreloads_.erase(unread, retiredPreloads_.end());
 }
 
 KSampleZone* KInstrument::NextZoneForNoteOn(int key, int velocity) {

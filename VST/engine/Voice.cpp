@@ -38,9 +38,10 @@ bool KVoice::Start(const double* bendFrom, KSampleZone* z, int rate, KEvent* eve
     const uint32_t generation = startCount.fetch_add(1, std::memory_order_acquire) + 1;
 
     sampleRate = rate;
-    zone.store(z, std::memory_order_relaxed);
+    // Released: the editor that sees them sees the count above (Snapshot).
+    zone.store(z, std::memory_order_release);
     const float* sound = LoadShared(z->preload);
-    preload.store(sound, std::memory_order_relaxed);
+    preload.store(sound, std::memory_order_release);
     diskEvent = event;
     bendSource = z->keyTracking ? bendFrom : &kUnbent;
     bend = *bendSource;
@@ -195,6 +196,30 @@ void KVoice::Store(const Frame& k) {
     middleFrame[0] = k.middle[0];
     middleFrame[1] = k.middle[1];
     pass = k.pass;
+}
+
+KVoice::Note KVoice::Snapshot() const {
+    // The start count brackets the reads (a sequence lock's reader): an even
+    // count unchanged across them means no Start wrote in between (Start
+    // releases what it stores here, so a new value brings its odd count). A note
+    // that ends meanwhile changes only `active`, which belongs to it.
+    const uint32_t before = startCount.load(std::memory_order_acquire);
+    Note n;
+    n.active = active.load(std::memory_order_acquire) != 0;
+    n.zone = zone.load(std::memory_order_acquire);
+    n.preload = preload.load(std::memory_order_acquire);
+    n.settled = (before & 1u) == 0 && startCount.load(std::memory_order_relaxed) == before;
+    return n;
+}
+
+bool KVoice::MayPlay(const KSampleZone* z) const {
+    const Note n = Snapshot();
+    return !n.settled || (n.active && n.zone == z);
+}
+
+bool KVoice::MayRead(const float* sound) const {
+    const Note n = Snapshot();
+    return !n.settled || (n.active && n.preload == sound);
 }
 
 void KVoice::PrefetchAhead() const {
