@@ -31,6 +31,11 @@ KInstrument::~KInstrument() {
     for (float* preload : retiredPreloads_) KSampleZone::FreePreload(preload);
 }
 
+void KInstrument::SetSampleRate(int rate) {
+    sampleRate = rate;
+    for (KVoice& v : voices) v.Retune(rate);
+}
+
 void KInstrument::ResetReverb() {
     reverb.dry = 0.0f;
     reverb.wet = 1.5f;
@@ -53,10 +58,12 @@ KSampleZone* KInstrument::OpenZone(const wchar_t* path, KSharedStream* stream, i
 }
 
 int KInstrument::InsertZone(KSampleZone* zone) {
-    // Published whole: a note sees no zone or all of it.
+    // Published whole: a note sees no zone or all of it. The coefficients are
+    // worked out inside the edit, at the rate no change can pass meanwhile.
     KStructureEdit edit(gate);
     for (int slot = 0; slot < kZones; ++slot) {
         if (zones[slot] != nullptr) continue;
+        zone->UpdateCoefficients(sampleRate);
         PublishShared(zones[slot], zone);
         ++zoneCount;
         return slot;
@@ -78,7 +85,6 @@ int KInstrument::AddZone(const wchar_t* path, uint8_t rootKey, int keyLow, int v
     zone->rootKey = rootKey;
     zone->layer = layer;
     zone->FillPreload();
-    zone->UpdateCoefficients(sampleRate);
     return InsertZone(zone);
 }
 

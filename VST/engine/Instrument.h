@@ -35,8 +35,9 @@ public:
                 int velocityLow, int layer, KSharedStream* stream, int64_t baseOffset);
     // AddZone in two steps, for callers that set a zone up before anything
     // can play it: OpenZone opens the WAV (null when it does not open);
-    // InsertZone publishes a zone into the first empty slot (it deletes the
-    // zone and returns -1 when all slots are taken).
+    // InsertZone publishes a zone into the first empty slot, its
+    // coefficients worked out at the instrument's rate (it deletes the zone
+    // and returns -1 when all slots are taken).
     KSampleZone* OpenZone(const wchar_t* path, KSharedStream* stream, int64_t baseOffset) const;
     int InsertZone(KSampleZone* zone);
     // Refuses an empty slot and a zone that a voice plays. Waits for a block
@@ -51,6 +52,9 @@ public:
     // Editor: the replaced preloads still kept for the voices that read them.
     int KeptPreloads() const { return static_cast<int>(retiredPreloads_.size()); }
     void ResetReverb();
+    // While no block renders and inside an edit (KSamplerEngine): the rate
+    // of the instrument and its voices; sounding voices keep their pitch.
+    void SetSampleRate(int rate);
 
     // The output gains the instrument ramps to, from volume, expression and
     // pan. Any thread that may write those fields.

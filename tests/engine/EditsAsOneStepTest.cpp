@@ -1,0 +1,91 @@
+// Edits that change together with what depends on them. An instrument or a
+// zone made while the sample rate changes plays at the new rate; a note
+// started while a zone's positions change plays the old positions with the
+// old preload or the new ones with the new preload; a delete that is
+// refused hides the zone from no note.
+#include "Engine.h"
+
+#include "TempFolder.h"
+#include "WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kOldRate = 44100;
+constexpr int kNewRate = 48000;
+
+// A zone's release coefficients (both depend on the rate) are those its
+// settings give at this rate.
+void ExpectCoefficientsAt(const KSampleZone& zone, int rate) {
+    KReadBuffer buffer;
+    KSampleZone expected(L"", &buffer, nullptr, 0);
+    static_cast<KZoneSettings&>(expected) = zone;
+    expected.UpdateCoefficients(rate);
+    EXPECT_EQ(zone.ampReleaseCoef, expected.ampReleaseCoef);
+    EXPECT_EQ(zone.filterReleaseCoef, expected.filterReleaseCoef);
+}
+
+// Each way the editor makes an instrument or a zone, run while the rate
+// changes: the making thread is let go only once the change is done, so
+// whatever it read of the rate before it took the edit is the old one.
+TEST(EditsAsOneStep, WhatIsMadeWhileTheRateChangesPlaysAtTheNewRate) {
+    TempFolder folder;
+    const std::wstring wav = folder.File(L"one.wav");
+    ASSERT_TRUE(WriteBytes(wav, WavWriter(1, 16).Generate(1000, [](int64_t, int) { return 1000; }).Build()));
+
+    struct Case {
+        const char* what;
+        // Makes the thing on the editor's thread; the check runs afterwards.
+        std::function<void(KSamplerEngine&)> make;
+        std::function<void(KSamplerEngine&)> check;
+    };
+    const Case cases[] = {
+        {"a new instrument",
+         [](KSamplerEngine& e) { e.AddInstrument(0, 0); },
+         [](KSamplerEngine& e) { EXPECT_EQ(e.instruments[1]->sampleRate, kNewRate); }},
+        {"a zone added",
+         [&](KSamplerEngine& e) { e.instruments[0]->AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0); },
+         [&](KSamplerEngine& e) { ExpectCoefficientsAt(*e.instruments[0]->zones[0], kNewRate); }},
+        {"a zone set up aside and published (the audition)",
+         [&](KSamplerEngine& e) {
+             KInstrument& in = *e.instruments[0];
+             KSampleZone* z = in.OpenZone(wav.c_str(), nullptr, 0);
+             z->keyLow = z->keyHigh = 1;
+             z->velocityLow = 1;
+             z->velocityHigh = 127;
+             z->ampRelease = 50.0f;
+             z->UpdateCoefficients(kOldRate); // the rate it saw
+             in.InsertZone(z);
+         },
+         [&](KSamplerEngine& e) { ExpectCoefficientsAt(*e.instruments[0]->zones[0], kNewRate); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KSamplerEngine engine;
+        engine.SetSampleRate(kOldRate);
+        engine.AddInstrument(0, 0);
+        std::thread editor;
+        {
+            // The rate changes while the editor's thread makes its thing: it
+            // gets as far as the edit and waits there.
+            KStructureEdit edit(&engine.structure);
+            editor = std::thread([&] { c.make(engine); });
+            std::this_thread::sleep_for(300ms);
+            engine.SetSampleRate(kNewRate);
+            engine.UpdateGains();
+        }
+        editor.join();
+        c.check(engine);
+    }
+}
+
+} // namespace
