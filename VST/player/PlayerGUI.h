@@ -163,8 +163,6 @@ private:
     // Written by the monitor's show on the audio thread too.
     std::atomic<float> shown_[kShownControls] = {};
     int shownStyle_ = 0;
-    // The memory behind each skin image, freed with the images.
-    HGLOBAL skinBlocks_[kSkinImages + 1] = {};
 
     // What the audio thread's MIDI monitor saw, for the window to show: the
     // light lit (its timer yet to start), held keys moved (the keys
