@@ -91,8 +91,7 @@ int KInstrument::AddZone(const wchar_t* path, uint8_t rootKey, int keyLow, int v
 bool KInstrument::IsZonePlaying(int slot) const {
     if (slot < 0 || slot >= kZones || zones[slot] == nullptr) return false;
     for (const KVoice& v : voices)
-        if (v.active.load(std::memory_order_acquire) && v.zone.load(std::memory_order_relaxed) == zones[slot])
-            return true;
+        if (v.MayPlay(zones[slot])) return true;
     return false;
 }
 
@@ -102,22 +101,18 @@ bool KInstrument::DeleteZone(int slot) {
     {
         KStructureEdit edit(gate);
         zone = zones[slot];
-        if (zone == nullptr || IsZonePlaying(slot)) return false;
-        // Out of sight of new notes first; a note that found it before that
-        // has started by the time the readers have left.
+        if (zone == nullptr) return false;
+        // Decided while new notes still find the zone: refused when a voice
+        // plays it or a note started on it since the count was read, so a
+        // refused delete hides nothing. Once decided, a note that finds it
+        // plays nothing (StartVoice).
+        const uint32_t seen = zone->StartsSoFar();
+        if (IsZonePlaying(slot) || !zone->Withdraw(seen)) return false;
         PublishShared(zones[slot], static_cast<KSampleZone*>(nullptr));
-        if (gate != nullptr) gate->WaitForReaders();
-        bool playing = false;
-        for (const KVoice& v : voices)
-            playing = playing || (v.active.load(std::memory_order_acquire) &&
-                                  v.zone.load(std::memory_order_relaxed) == zone);
-        if (playing) {
-            PublishShared(zones[slot], zone);
-            return false;
-        }
-        // A refill that took the zone from a voice just before it ended.
-        if (gate != nullptr) gate->WaitForReaders();
         --zoneCount;
+        // The blocks that found it, the last block of a voice that played it
+        // and a refill that took it from such a voice have left.
+        if (gate != nullptr) gate->WaitForReaders();
         FreeRetiredPreloads();
     }
     delete zone;
@@ -158,7 +153,7 @@ void KInstrument::FreeRetiredPreloads() {
 KSampleZone* KInstrument::NextZoneForNoteOn(int key, int velocity) {
     while (zoneCursor_ < kZones) {
         KSampleZone* z = LoadShared(zones[zoneCursor_++]);
-        if (z != nullptr && !z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
+        if (z != nullptr && !z->Withdrawn() && !z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
             z->velocityLow <= velocity && velocity <= z->velocityHigh && (playAllLayers || z->layer == currentLayer))
             return z;
     }
@@ -169,7 +164,7 @@ KSampleZone* KInstrument::NextZoneForNoteOn(int key, int velocity) {
 KSampleZone* KInstrument::NextReleaseZone(int key) {
     while (releaseCursor_ < kZones) {
         KSampleZone* z = LoadShared(zones[releaseCursor_++]);
-        if (z != nullptr && z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
+        if (z != nullptr && !z->Withdrawn() && z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
             (playAllLayers || z->layer == currentLayer))
             return z;
     }
@@ -230,6 +225,9 @@ void KInstrument::StartVoice(KSampleZone* zone, int key, int velocity) {
     v->startTime = now;
     v->key = key;
     v->Start(&bendRatio, zone, sampleRate, diskEvent, key - zone->rootKey, static_cast<uint8_t>(velocity));
+    // Counted once started, so a delete that has not seen the count sees the
+    // voice; a delete decided in between takes the note back unheard.
+    if (!zone->CountStart()) v->active.store(0, std::memory_order_relaxed);
 }
 
 void KInstrument::NoteOn(int key, int velocity) {

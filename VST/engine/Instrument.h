@@ -40,8 +40,10 @@ public:
     // and returns -1 when all slots are taken).
     KSampleZone* OpenZone(const wchar_t* path, KSharedStream* stream, int64_t baseOffset) const;
     int InsertZone(KSampleZone* zone);
-    // Refuses an empty slot and a zone that a voice plays. Waits for a block
-    // or refill that may still read the zone; rendering goes on.
+    // Refuses an empty slot and a zone that a voice plays, or that a note
+    // starts on while the delete is decided; a refused delete hides the zone
+    // from no note. Waits for a block or refill that may still read the
+    // zone; rendering goes on.
     bool DeleteZone(int slot);
     bool IsZonePlaying(int slot) const;
     // Editor, after an edit of a zone's start, loop or loop mode: its preload

@@ -7,6 +7,7 @@
 #include "FileRecords.h"
 #include "WaveFile.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KSampleZone : public KWaveFile, public KZoneSettings {
@@ -60,6 +61,21 @@ public:
     // voice goes on streaming from inside the loop).
     bool PreloadWrapsLoop() const;
 
+    // Note starts and a delete meet here (KInstrument::DeleteZone), so that
+    // a delete is decided while the zone is still in sight of new notes:
+    // bit 0 is set once it is decided, the count above it moves with every
+    // note started on the zone. Lock-free on both sides.
+    bool Withdrawn() const { return (starts_.load(std::memory_order_acquire) & 1u) != 0; }
+    // Audio thread, after a voice started on the zone: false when the
+    // zone's delete was decided meanwhile (the note must not sound).
+    bool CountStart() { return (starts_.fetch_add(2, std::memory_order_acq_rel) & 1u) == 0; }
+    // Editor: the count before it looks at the voices, then the decision,
+    // which fails when a note started on the zone since the count.
+    uint32_t StartsSoFar() const { return starts_.load(std::memory_order_acquire); }
+    bool Withdraw(uint32_t seen) {
+        return (seen & 1u) == 0 && starts_.compare_exchange_strong(seen, seen | 1u, std::memory_order_acq_rel);
+    }
+
     uint8_t isMono = 0;
     // A zone of the moment (the editor's audition): it plays but is never
     // written into a project, instrument, bank or state chunk.
@@ -86,6 +102,8 @@ public:
     float filterSustainLevel = 1.0f;
 
 private:
+    std::atomic<uint32_t> starts_{0};
+
     static float* AllocatePreload();
     void FillPreloadInto(float* buffer);
 };

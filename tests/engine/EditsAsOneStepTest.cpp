@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -86,6 +87,67 @@ TEST(EditsAsOneStep, WhatIsMadeWhileTheRateChangesPlaysAtTheNewRate) {
         editor.join();
         c.check(engine);
     }
+}
+
+// The audio thread plays a short note on the zone in every block while the
+// editor tries to delete it again and again: mostly refused (a voice plays
+// it), sometimes done (then the zone comes back). No note-on of a block
+// that ran wholly inside a refused delete is missed.
+TEST(EditsAsOneStep, ARefusedDeleteHidesTheZoneFromNoNote) {
+    TempFolder folder;
+    const std::wstring wav = folder.File(L"short.wav");
+    // 100 frames: a note ends within two blocks of 64.
+    ASSERT_TRUE(WriteBytes(wav, WavWriter(1, 16).Generate(100, [](int64_t, int) { return 1000; }).Build()));
+    KSamplerEngine engine;
+    KInstrument& in = *engine.instruments[engine.AddInstrument(0, 0)];
+    ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+
+    constexpr int kBlock = 64;
+    constexpr long kBlocks = 60000;
+    std::vector<uint8_t> missed(kBlocks, 0);
+    std::atomic<long> ended{0};
+    std::thread audio([&] {
+        std::vector<float> out(8 * kBlock);
+        float* o[8];
+        for (int i = 0; i < 8; ++i) o[i] = out.data() + kBlock * i;
+        for (long b = 0; b < kBlocks; ++b) {
+            uint32_t before = 0, after = 0;
+            for (const KVoice& v : in.voices) before += v.startCount.load();
+            engine.events.events[0] = KMidiEvent{0x90, 60, 100, 0};
+            engine.events.count = 1;
+            EXPECT_TRUE(engine.Process(o, kBlock));
+            for (const KVoice& v : in.voices) after += v.startCount.load();
+            missed[static_cast<size_t>(b)] = after == before;
+            ended.store(b + 1);
+        }
+    });
+    struct Refusal {
+        long from, to; // blocks ended when the delete began and when it returned
+    };
+    std::vector<Refusal> refusals;
+    long refused = 0;
+    int done = 0;
+    while (ended.load() < kBlocks) {
+        const long from = ended.load();
+        const bool deleted = in.DeleteZone(0);
+        const long to = ended.load();
+        if (!deleted) {
+            // Only a delete that lasted a whole block can have hidden a note.
+            if (to > from + 1) refusals.push_back({from, to});
+            ++refused;
+            continue;
+        }
+        ++done;
+        ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    }
+    audio.join();
+
+    int hidden = 0;
+    for (const Refusal& r : refusals)
+        for (long b = r.from + 1; b < r.to; ++b) hidden += missed[static_cast<size_t>(b)];
+    std::printf("deletes refused %ld (%zu over a whole block), done %d; note-ons missed inside them %d\n", refused,
+                refusals.size(), done, hidden);
+    EXPECT_EQ(hidden, 0);
 }
 
 } // namespace
