@@ -154,7 +154,7 @@ private:
     Note Snapshot() const;
 
     // Disk thread: writes pass `nextPass` into its half.
-    void FillHalf(KSampleZone& zone, bool isReleased);
+    void FillHalf(KSampleZone& zone, const KPlayRange& range, bool isReleased);
 
     // Coefficients in use: the cutoff takes only 1003 distinct frequencies,
     // so SetCutoff runs only when the curve entry, the resonance or the

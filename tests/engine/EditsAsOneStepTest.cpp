@@ -150,4 +150,76 @@ TEST(EditsAsOneStep, ARefusedDeleteHidesTheZoneFromNoNote) {
     EXPECT_EQ(hidden, 0);
 }
 
+// A ramp: frame i holds i / 2^23, so what plays shows where it was read.
+Bytes Ramp() {
+    return WavWriter(2, 24).Generate(200000, [](int64_t i, int) { return static_cast<int32_t>(i * 16) & 0xFFFFFF; }).Build();
+}
+
+// One zone over the ramp; what pair 0 plays of one note, left, past the
+// preload into the stream.
+struct RampZone {
+    explicit RampZone(const std::wstring& wav) {
+        engine.AddInstrument(0, 0);
+        EXPECT_EQ(in().AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+        zone().ampAttack = 0.0f;
+        engine.UpdateGains();
+        engine.SetOffline(true);
+    }
+    KInstrument& in() { return *engine.instruments[0]; }
+    KSampleZone& zone() { return *in().zones[0]; }
+    std::vector<float> PlayNote() {
+        engine.events.events[0] = KMidiEvent{0x90, 60, 127, 0};
+        engine.events.count = 1;
+        constexpr int kBlock = 512;
+        std::vector<float> left, out(8 * kBlock);
+        float* o[8];
+        for (int i = 0; i < 8; ++i) o[i] = out.data() + kBlock * i;
+        for (int b = 0; b < 80; ++b) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            EXPECT_TRUE(engine.Process(o, kBlock));
+            engine.events.count = 0;
+            left.insert(left.end(), o[0], o[0] + kBlock);
+        }
+        return left;
+    }
+    KSamplerEngine engine;
+};
+
+// The editor stores a zone's new positions, then publishes the preload for
+// them; a note that starts in between plays the zone as it was, preload and
+// stream alike. Each edit of the positions panel.
+TEST(EditsAsOneStep, ANoteStartedWhilePositionsChangePlaysTheOldPositionsWithTheOldPreload) {
+    TempFolder folder;
+    const std::wstring wav = folder.File(L"ramp.wav");
+    ASSERT_TRUE(WriteBytes(wav, Ramp()));
+    struct Case {
+        const char* what;
+        std::function<void(KSampleZone&)> before; // the zone as it was
+        std::function<void(KSampleZone&)> edit;   // what the editor stores
+    };
+    const Case cases[] = {
+        {"start", [](KSampleZone&) {}, [](KSampleZone& z) { z.startFrame = 50000; }},
+        {"end", [](KSampleZone&) {}, [](KSampleZone& z) { z.endFrame = 35000; }},
+        {"loop mode", [](KSampleZone& z) { z.loopStart = 1000, z.loopEnd = 34000; },
+         [](KSampleZone& z) { z.loopMode = kLoop; }},
+        {"loop",
+         [](KSampleZone& z) { z.loopMode = kLoop, z.loopStart = 1000, z.loopEnd = 34000; },
+         [](KSampleZone& z) { z.loopStart = 20000, z.loopEnd = 33000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RampZone untouched(wav), edited(wav);
+        for (RampZone* r : {&untouched, &edited}) {
+            c.before(r->zone());
+            r->zone().FillPreload();
+        }
+        c.edit(edited.zone());
+        const std::vector<float> inBetween = edited.PlayNote(), asItWas = untouched.PlayNote();
+        ASSERT_EQ(inBetween.size(), asItWas.size());
+        size_t differs = 0;
+        while (differs < asItWas.size() && inBetween[differs] == asItWas[differs]) ++differs;
+        EXPECT_EQ(differs, asItWas.size()) << "the first frame played otherwise";
+    }
+}
+
 } // namespace
