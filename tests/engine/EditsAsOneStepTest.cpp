@@ -89,15 +89,15 @@ TEST(EditsAsOneStep, WhatIsMadeWhileTheRateChangesPlaysAtTheNewRate) {
     }
 }
 
-// The audio thread plays a short note on the zone in every block while the
-// editor tries to delete it again and again: mostly refused (a voice plays
-// it), sometimes done (then the zone comes back). No note-on of a block
-// that ran wholly inside a refused delete is missed.
+// The audio thread plays a note on the zone in every block, which ends in
+// that block, while the editor tries to delete the zone again and again:
+// refused while a block renders the note, done between blocks (then the
+// zone comes back). No note-on of a block that ran wholly inside a refused
+// delete is missed.
 TEST(EditsAsOneStep, ARefusedDeleteHidesTheZoneFromNoNote) {
     TempFolder folder;
     const std::wstring wav = folder.File(L"short.wav");
-    // 100 frames: a note ends within two blocks of 64.
-    ASSERT_TRUE(WriteBytes(wav, WavWriter(1, 16).Generate(100, [](int64_t, int) { return 1000; }).Build()));
+    ASSERT_TRUE(WriteBytes(wav, WavWriter(1, 16).Generate(8, [](int64_t, int) { return 1000; }).Build()));
     KSamplerEngine engine;
     KInstrument& in = *engine.instruments[engine.AddInstrument(0, 0)];
     ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
