@@ -46,10 +46,11 @@ public:
     // zone; rendering goes on.
     bool DeleteZone(int slot);
     bool IsZonePlaying(int slot) const;
-    // Editor, after an edit of a zone's start, loop or loop mode: its preload
-    // is built again beside the one its sounding voices read, which they
-    // keep until they end; later notes play the new one. False (the old
-    // preload stays) when memory is short.
+    // Editor, after an edit of a zone's start, end, loop or loop mode: its
+    // preload is built again beside the one its sounding voices read, which
+    // they keep (with its positions) until they end; later notes play the
+    // new one with the positions stored now. False (the old preload stays)
+    // when memory is short.
     bool RefillPreload(int slot);
     // Editor: the replaced preloads still kept for the voices that read them.
     int KeptPreloads() const { return static_cast<int>(retiredPreloads_.size()); }

@@ -55,7 +55,8 @@ public:
     static void FreePreload(float* preload);
     // Any thread holding the preload: the positions it was filled for.
     static const KPlayRange& RangeOf(const float* preload);
-    // The zone's positions as they are stored now.
+    // The zone's positions as they are stored now; voices play them once a
+    // preload is filled for them (FillPreload, ReplacePreload).
     KPlayRange CurrentRange() const;
     // Editor.
     void BuildOverview();
