@@ -235,18 +235,16 @@ void KSamplerEngine::SetSampleRate(int rate) {
     if (rate < 1) return;
     KRenderHold hold(&structure);
     sampleRate = rate;
-    for (KInstrument* instrument : instruments) {
-        if (instrument == nullptr) continue;
-        instrument->sampleRate = rate;
-        for (KVoice& v : instrument->voices) v.Retune(rate);
-    }
+    for (KInstrument* instrument : instruments)
+        if (instrument != nullptr) instrument->SetSampleRate(rate);
 }
 
 int KSamplerEngine::AddInstrument(uint8_t midiChannel, uint8_t outputPair) {
     if (instrumentCount >= kInstruments) return -1;
     // Built before the edit begins: 32 locked rings take long enough to be
-    // heard as a gap if rendering waited for them.
-    KInstrument* instrument = new (std::nothrow) KInstrument(sampleRate, &readBuffer);
+    // heard as a gap if rendering waited for them. Its rate is the one in
+    // force when it is published.
+    KInstrument* instrument = new (std::nothrow) KInstrument(kDefaultSampleRate, &readBuffer);
     if (instrument == nullptr) return -1;
     instrument->midiChannel = midiChannel;
     instrument->outputPair = outputPair;
@@ -258,6 +256,7 @@ int KSamplerEngine::AddInstrument(uint8_t midiChannel, uint8_t outputPair) {
         KStructureEdit edit(&structure);
         for (int slot = 0; slot < kInstruments; ++slot) {
             if (instruments[slot] != nullptr) continue;
+            instrument->SetSampleRate(sampleRate);
             PublishShared(instruments[slot], instrument);
             ++instrumentCount;
             ++projectGeneration;

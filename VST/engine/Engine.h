@@ -24,6 +24,7 @@ class KSamplerEngine {
 public:
     static constexpr int kInstruments = 16;
     static constexpr int kPitchTableSize = 2401;
+    static constexpr int kDefaultSampleRate = 44100;
 
     KSamplerEngine();
     ~KSamplerEngine();
@@ -126,7 +127,7 @@ public:
     KInstrument* instruments[kInstruments] = {};
     KMidiQueue events = {};
     int32_t eventCursor = 0;
-    int32_t sampleRate = 44100;
+    int32_t sampleRate = kDefaultSampleRate;
     double pitchTable[kPitchTableSize];
     std::thread diskThread;
     std::atomic<uint8_t> quitRequested{0};

@@ -31,6 +31,11 @@ KInstrument::~KInstrument() {
     for (float* preload : retiredPreloads_) KSampleZone::FreePreload(preload);
 }
 
+void KInstrument::SetSampleRate(int rate) {
+    sampleRate = rate;
+    for (KVoice& v : voices) v.Retune(rate);
+}
+
 void KInstrument::ResetReverb() {
     reverb.dry = 0.0f;
     reverb.wet = 1.5f;
@@ -53,10 +58,12 @@ KSampleZone* KInstrument::OpenZone(const wchar_t* path, KSharedStream* stream, i
 }
 
 int KInstrument::InsertZone(KSampleZone* zone) {
-    // Published whole: a note sees no zone or all of it.
+    // Published whole: a note sees no zone or all of it. The coefficients are
+    // worked out inside the edit, at the rate no change can pass meanwhile.
     KStructureEdit edit(gate);
     for (int slot = 0; slot < kZones; ++slot) {
         if (zones[slot] != nullptr) continue;
+        zone->UpdateCoefficients(sampleRate);
         PublishShared(zones[slot], zone);
         ++zoneCount;
         return slot;
@@ -78,15 +85,13 @@ int KInstrument::AddZone(const wchar_t* path, uint8_t rootKey, int keyLow, int v
     zone->rootKey = rootKey;
     zone->layer = layer;
     zone->FillPreload();
-    zone->UpdateCoefficients(sampleRate);
     return InsertZone(zone);
 }
 
 bool KInstrument::IsZonePlaying(int slot) const {
     if (slot < 0 || slot >= kZones || zones[slot] == nullptr) return false;
     for (const KVoice& v : voices)
-        if (v.active.load(std::memory_order_acquire) && v.zone.load(std::memory_order_relaxed) == zones[slot])
-            return true;
+        if (v.MayPlay(zones[slot])) return true;
     return false;
 }
 
@@ -96,22 +101,18 @@ bool KInstrument::DeleteZone(int slot) {
     {
         KStructureEdit edit(gate);
         zone = zones[slot];
-        if (zone == nullptr || IsZonePlaying(slot)) return false;
-        // Out of sight of new notes first; a note that found it before that
-        // has started by the time the readers have left.
+        if (zone == nullptr) return false;
+        // Decided while new notes still find the zone: refused when a voice
+        // plays it or a note started on it since the count was read, so a
+        // refused delete hides nothing. Once decided, a note that finds it
+        // plays nothing (StartVoice).
+        const uint32_t seen = zone->StartsSoFar();
+        if (IsZonePlaying(slot) || !zone->Withdraw(seen)) return false;
         PublishShared(zones[slot], static_cast<KSampleZone*>(nullptr));
-        if (gate != nullptr) gate->WaitForReaders();
-        bool playing = false;
-        for (const KVoice& v : voices)
-            playing = playing || (v.active.load(std::memory_order_acquire) &&
-                                  v.zone.load(std::memory_order_relaxed) == zone);
-        if (playing) {
-            PublishShared(zones[slot], zone);
-            return false;
-        }
-        // A refill that took the zone from a voice just before it ended.
-        if (gate != nullptr) gate->WaitForReaders();
         --zoneCount;
+        // The blocks that found it, the last block of a voice that played it
+        // and a refill that took it from such a voice have left.
+        if (gate != nullptr) gate->WaitForReaders();
         FreeRetiredPreloads();
     }
     delete zone;
@@ -132,27 +133,27 @@ bool KInstrument::RefillPreload(int slot) {
 
 void KInstrument::FreeRetiredPreloads() {
     if (retiredPreloads_.empty()) return;
-    // A block that started a voice on a replaced preload has ended: the
-    // voices' own pointers tell who still reads one.
+    // No note starts on a replaced preload once the blocks that could still
+    // find it in its zone have ended.
     if (gate != nullptr) gate->WaitForReaders();
-    for (size_t i = 0; i < retiredPreloads_.size();) {
-        bool read = false;
+    const auto read = [this](const float* preload) {
         for (const KVoice& v : voices)
-            read = read || (v.active.load(std::memory_order_acquire) &&
-                            v.preload.load(std::memory_order_relaxed) == retiredPreloads_[i]);
-        if (read) {
-            ++i;
-            continue;
-        }
-        KSampleZone::FreePreload(retiredPreloads_[i]);
-        retiredPreloads_.erase(retiredPreloads_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+            if (v.MayRead(preload)) return true;
+        return false;
+    };
+    const auto unread = std::stable_partition(retiredPreloads_.begin(), retiredPreloads_.end(), read);
+    if (unread == retiredPreloads_.end()) return;
+    // A block may have rendered a note's last frames from one of them after
+    // the wait above, ending it with a store nothing orders: it has left too.
+    if (gate != nullptr) gate->WaitForReaders();
+    for (auto p = unread; p != retiredPreloads_.end(); ++p) KSampleZone::FreePreload(*p);
+    retiredPreloads_.erase(unread, retiredPreloads_.end());
 }
 
 KSampleZone* KInstrument::NextZoneForNoteOn(int key, int velocity) {
     while (zoneCursor_ < kZones) {
         KSampleZone* z = LoadShared(zones[zoneCursor_++]);
-        if (z != nullptr && !z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
+        if (z != nullptr && !z->Withdrawn() && !z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
             z->velocityLow <= velocity && velocity <= z->velocityHigh && (playAllLayers || z->layer == currentLayer))
             return z;
     }
@@ -163,7 +164,7 @@ KSampleZone* KInstrument::NextZoneForNoteOn(int key, int velocity) {
 KSampleZone* KInstrument::NextReleaseZone(int key) {
     while (releaseCursor_ < kZones) {
         KSampleZone* z = LoadShared(zones[releaseCursor_++]);
-        if (z != nullptr && z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
+        if (z != nullptr && !z->Withdrawn() && z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
             (playAllLayers || z->layer == currentLayer))
             return z;
     }
@@ -224,6 +225,9 @@ void KInstrument::StartVoice(KSampleZone* zone, int key, int velocity) {
     v->startTime = now;
     v->key = key;
     v->Start(&bendRatio, zone, sampleRate, diskEvent, key - zone->rootKey, static_cast<uint8_t>(velocity));
+    // Counted once started, so a delete that has not seen the count sees the
+    // voice; a delete decided in between takes the note back unheard.
+    if (!zone->CountStart()) v->active.store(0, std::memory_order_relaxed);
 }
 
 void KInstrument::NoteOn(int key, int velocity) {

@@ -35,22 +35,29 @@ public:
                 int velocityLow, int layer, KSharedStream* stream, int64_t baseOffset);
     // AddZone in two steps, for callers that set a zone up before anything
     // can play it: OpenZone opens the WAV (null when it does not open);
-    // InsertZone publishes a zone into the first empty slot (it deletes the
-    // zone and returns -1 when all slots are taken).
+    // InsertZone publishes a zone into the first empty slot, its
+    // coefficients worked out at the instrument's rate (it deletes the zone
+    // and returns -1 when all slots are taken).
     KSampleZone* OpenZone(const wchar_t* path, KSharedStream* stream, int64_t baseOffset) const;
     int InsertZone(KSampleZone* zone);
-    // Refuses an empty slot and a zone that a voice plays. Waits for a block
-    // or refill that may still read the zone; rendering goes on.
+    // Refuses an empty slot and a zone that a voice plays, or that a note
+    // starts on while the delete is decided; a refused delete hides the zone
+    // from no note. Waits for a block or refill that may still read the
+    // zone; rendering goes on.
     bool DeleteZone(int slot);
     bool IsZonePlaying(int slot) const;
-    // Editor, after an edit of a zone's start, loop or loop mode: its preload
-    // is built again beside the one its sounding voices read, which they
-    // keep until they end; later notes play the new one. False (the old
-    // preload stays) when memory is short.
+    // Editor, after an edit of a zone's start, end, loop or loop mode: its
+    // preload is built again beside the one its sounding voices read, which
+    // they keep (with its positions) until they end; later notes play the
+    // new one with the positions stored now. False (the old preload stays)
+    // when memory is short.
     bool RefillPreload(int slot);
     // Editor: the replaced preloads still kept for the voices that read them.
     int KeptPreloads() const { return static_cast<int>(retiredPreloads_.size()); }
     void ResetReverb();
+    // While no block renders and inside an edit (KSamplerEngine): the rate
+    // of the instrument and its voices; sounding voices keep their pitch.
+    void SetSampleRate(int rate);
 
     // The output gains the instrument ramps to, from volume, expression and
     // pan. The audio thread, or any thread inside a hold.

@@ -5,12 +5,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace {
+// A preload's frames after the positions they were filled for, in one
+// locked allocation.
+struct Preload {
+    KPlayRange range;
+    float frames[2 * KSampleZone::kPreloadFrames];
+};
 constexpr size_t kPreloadBytes = sizeof(float) * 2 * KSampleZone::kPreloadFrames;
+
+Preload* PreloadOf(const float* frames) {
+    return reinterpret_cast<Preload*>(reinterpret_cast<uintptr_t>(frames) - offsetof(Preload, frames));
+}
 
 // 1 - e^(-1 / frames): the per-frame step of an exponential segment that
 // lasts t milliseconds.
@@ -46,15 +57,30 @@ KSampleZone::~KSampleZone() {
 }
 
 float* KSampleZone::AllocatePreload() {
-    float* buffer = new (std::nothrow) float[2 * kPreloadFrames]();
-    if (buffer != nullptr) LockPages(buffer, kPreloadBytes);
-    return buffer;
+    Preload* p = new (std::nothrow) Preload();
+    if (p == nullptr) return nullptr;
+    LockPages(p, sizeof(Preload));
+    return p->frames;
 }
 
-void KSampleZone::FreePreload(float* buffer) {
-    if (buffer == nullptr) return;
-    UnlockPages(buffer, kPreloadBytes);
-    delete[] buffer;
+void KSampleZone::FreePreload(float* frames) {
+    if (frames == nullptr) return;
+    Preload* p = PreloadOf(frames);
+    UnlockPages(p, sizeof(Preload));
+    delete p;
+}
+
+const KPlayRange& KSampleZone::RangeOf(const float* preload) { return PreloadOf(preload)->range; }
+
+KPlayRange KSampleZone::CurrentRange() const {
+    KPlayRange r;
+    r.startFrame = startFrame;
+    r.endFrame = endFrame;
+    r.loopStart = loopStart;
+    r.loopEnd = loopEnd;
+    r.loopMode = loopMode;
+    r.frameCount = frameCount;
+    return r;
 }
 
 float* KSampleZone::ReplacePreload() {
@@ -67,13 +93,9 @@ float* KSampleZone::ReplacePreload() {
     return replaced;
 }
 
-bool KSampleZone::LoopIsPlayable() const {
-    return loopStart >= 0 && loopStart < loopEnd && loopEnd <= frameCount;
-}
-
-bool KSampleZone::PreloadWrapsLoop() const {
+bool KPlayRange::PreloadWrapsLoop() const {
     const int64_t start = std::max<int64_t>(startFrame, 0);
-    return Loops() && start < loopEnd && start + kPreloadFrames > loopEnd;
+    return Loops() && start < loopEnd && start + KSampleZone::kPreloadFrames > loopEnd;
 }
 
 void KSampleZone::FillPreload() {
@@ -82,12 +104,14 @@ void KSampleZone::FillPreload() {
 }
 
 void KSampleZone::FillPreloadInto(float* buffer) {
+    const KPlayRange range = CurrentRange();
+    PreloadOf(buffer)->range = range;
     std::memset(buffer, 0, kPreloadBytes);
-    const int64_t start = std::max<int64_t>(startFrame, 0);
+    const int64_t start = std::max<int64_t>(range.startFrame, 0);
     // The preload holds the sound as it plays: through the loop when the loop
     // ends inside it.
-    if (PreloadWrapsLoop()) {
-        ReadLooping(buffer, kPreloadFrames, start, loopStart, loopEnd);
+    if (range.PreloadWrapsLoop()) {
+        ReadLooping(buffer, kPreloadFrames, start, range.loopStart, range.loopEnd);
     } else {
         Seek(start);
         Read(buffer, kPreloadFrames);

@@ -8,7 +8,30 @@
 #include "SharedSetting.h"
 #include "WaveFile.h"
 
+#include <atomic>
 #include <cstdint>
+
+// The positions a preload was filled for. They travel with it: a voice
+// plays the positions of the preload it took when it started, whatever the
+// editor has stored in the zone since, so a note never pairs one edit's
+// preload with another's stream.
+struct KPlayRange {
+    int64_t startFrame = 0;
+    int64_t endFrame = 0;
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
+    int32_t loopMode = kPlayToEnd;
+    int64_t frameCount = 0;
+
+    // The loop can be played: it is not empty and lies inside the data. A
+    // range whose loop cannot be played plays as a non-looping one.
+    bool LoopIsPlayable() const { return loopStart >= 0 && loopStart < loopEnd && loopEnd <= frameCount; }
+    // Loop modes 2 and 3 with a playable loop.
+    bool Loops() const { return (loopMode == kLoop || loopMode == kLoopUntilRelease) && LoopIsPlayable(); }
+    // The loop ends inside the preload, so the preload runs through it (and a
+    // voice goes on streaming from inside the loop).
+    bool PreloadWrapsLoop() const;
+};
 
 class KSampleZone : public KWaveFile, public KZoneSettings {
 public:
@@ -25,12 +48,17 @@ public:
     // Editor: fills the preload in place, before the zone is published (a
     // published zone gets a new one through KInstrument::RefillPreload).
     void FillPreload();
-    // Editor: a new preload filled from the zone's start and loop, published
-    // in place of the current one, which is returned (null, and nothing
-    // changed, when memory is short). Free it with FreePreload once no voice
-    // reads it.
+    // Editor: a new preload filled from the zone's positions, published
+    // with them in place of the current one, which is returned (null, and
+    // nothing changed, when memory is short). Free it with FreePreload once
+    // no voice reads it.
     float* ReplacePreload();
     static void FreePreload(float* preload);
+    // Any thread holding the preload: the positions it was filled for.
+    static const KPlayRange& RangeOf(const float* preload);
+    // The zone's positions as they are stored now; voices play them once a
+    // preload is filled for them (FillPreload, ReplacePreload).
+    KPlayRange CurrentRange() const;
     // Editor.
     void BuildOverview();
 
@@ -51,15 +79,26 @@ public:
     // coefficients named in which, from the zone's settings at this rate.
     void UpdateCoefficients(int rate, uint32_t which = kAllCoefficients);
 
-    // The loop can be played: it is not empty and lies inside the data. A
-    // zone whose loop cannot be played plays as a non-looping zone. Any
-    // thread, as the three below.
-    bool LoopIsPlayable() const;
-    // Loop modes 2 and 3 with a playable loop.
-    bool Loops() const { return (loopMode == kLoop || loopMode == kLoopUntilRelease) && LoopIsPlayable(); }
-    // The loop ends inside the preload, so the preload runs through it (and a
-    // voice goes on streaming from inside the loop).
-    bool PreloadWrapsLoop() const;
+    // The stored positions' loop (KPlayRange). Any thread, as the three
+    // below.
+    bool LoopIsPlayable() const { return CurrentRange().LoopIsPlayable(); }
+    bool Loops() const { return CurrentRange().Loops(); }
+    bool PreloadWrapsLoop() const { return CurrentRange().PreloadWrapsLoop(); }
+
+    // Note starts and a delete meet here (KInstrument::DeleteZone), so that
+    // a delete is decided while the zone is still in sight of new notes:
+    // bit 0 is set once it is decided, the count above it moves with every
+    // note started on the zone. Lock-free on both sides.
+    bool Withdrawn() const { return (starts_.load(std::memory_order_acquire) & 1u) != 0; }
+    // Audio thread, after a voice started on the zone: false when the
+    // zone's delete was decided meanwhile (the note must not sound).
+    bool CountStart() { return (starts_.fetch_add(2, std::memory_order_acq_rel) & 1u) == 0; }
+    // Editor: the count before it looks at the voices, then the decision,
+    // which fails when a note started on the zone since the count.
+    uint32_t StartsSoFar() const { return starts_.load(std::memory_order_acquire); }
+    bool Withdraw(uint32_t seen) {
+        return (seen & 1u) == 0 && starts_.compare_exchange_strong(seen, seen | 1u, std::memory_order_acq_rel);
+    }
 
     uint8_t isMono = 0;
     // A zone of the moment (the editor's audition): it plays but is never
@@ -70,8 +109,9 @@ public:
     float filterDecay = 0.0f;
     float filterSustain = 100.0f;
     float filterRelease = 3000.0f;
-    // kPreloadFrames interleaved stereo frames, locked. Voices take it when
-    // they start (LoadShared) and keep it to their end.
+    // kPreloadFrames interleaved stereo frames, locked, after the range they
+    // were filled for (RangeOf). Voices take it when they start (LoadShared)
+    // and keep it to their end.
     float* preload = nullptr;
     float* overview = nullptr; // kOverviewColumns (maximum, minimum) pairs
 
@@ -87,6 +127,8 @@ public:
     float filterSustainLevel = 1.0f;
 
 private:
+    std::atomic<uint32_t> starts_{0};
+
     static float* AllocatePreload();
     void FillPreloadInto(float* buffer);
 };

@@ -38,23 +38,26 @@ bool KVoice::Start(const double* bendFrom, KSampleZone* z, int rate, KEvent* eve
     const uint32_t generation = startCount.fetch_add(1, std::memory_order_acquire) + 1;
 
     sampleRate = rate;
-    zone.store(z, std::memory_order_relaxed);
+    // Released: the editor that sees them sees the count above (Snapshot).
+    zone.store(z, std::memory_order_release);
     const float* sound = LoadShared(z->preload);
-    preload.store(sound, std::memory_order_relaxed);
+    preload.store(sound, std::memory_order_release);
+    // The positions the preload was filled for, not those stored since.
+    const KPlayRange& range = KSampleZone::RangeOf(sound);
     diskEvent = event;
     bendSource = z->keyTracking ? bendFrom : &kUnbent;
     bend = *bendSource;
 
     // A start beyond the end plays nothing; an end beyond the data is the
     // data's end.
-    const int64_t start = std::max<int64_t>(z->startFrame, 0);
-    const int64_t span = std::min<int64_t>(z->endFrame, z->frameCount) - start;
+    const int64_t start = std::max<int64_t>(range.startFrame, 0);
+    const int64_t span = std::min<int64_t>(range.endFrame, range.frameCount) - start;
     endMarker = span < 0 ? -kHalfFrames : span < kHalfFrames ? static_cast<int32_t>(span - kHalfFrames) : kEndUnknown;
     preloadPos = 0.0;
     int64_t readFrom = start + kHalfFrames;
-    if (z->PreloadWrapsLoop()) {
+    if (range.PreloadWrapsLoop()) {
         // Matches the looping preload: the stream goes on inside the loop.
-        readFrom = z->loopStart + (start + kHalfFrames - z->loopEnd) % (z->loopEnd - z->loopStart);
+        readFrom = range.loopStart + (start + kHalfFrames - range.loopEnd) % (range.loopEnd - range.loopStart);
         endMarker = kEndUnknown;
     }
     released.store(0, std::memory_order_relaxed);
@@ -157,7 +160,7 @@ void KVoice::Load(Frame& k, KStreamWait* wait) const {
     k.step = step;
     k.ring = ring;
     k.mono = z.isMono != 0;
-    k.loops = z.Loops();
+    k.loops = KSampleZone::RangeOf(k.preload).Loops();
     k.released = isReleased;
     k.ampAttack = z.ampAttackCoef;
     k.ampDecay = z.ampDecayCoef;
@@ -197,6 +200,30 @@ void KVoice::Store(const Frame& k) {
     pass = k.pass;
 }
 
+KVoice::Note KVoice::Snapshot() const {
+    // The start count brackets the reads (a sequence lock's reader): an even
+    // count unchanged across them means no Start wrote in between (Start
+    // releases what it stores here, so a new value brings its odd count). A note
+    // that ends meanwhile changes only `active`, which belongs to it.
+    const uint32_t before = startCount.load(std::memory_order_acquire);
+    Note n;
+    n.active = active.load(std::memory_order_acquire) != 0;
+    n.zone = zone.load(std::memory_order_acquire);
+    n.preload = preload.load(std::memory_order_acquire);
+    n.settled = (before & 1u) == 0 && startCount.load(std::memory_order_relaxed) == before;
+    return n;
+}
+
+bool KVoice::MayPlay(const KSampleZone* z) const {
+    const Note n = Snapshot();
+    return !n.settled || (n.active && n.zone == z);
+}
+
+bool KVoice::MayRead(const float* sound) const {
+    const Note n = Snapshot();
+    return !n.settled || (n.active && n.preload == sound);
+}
+
 void KVoice::PrefetchAhead() const {
     const float* sound = preload.load(std::memory_order_relaxed);
     if (sound == nullptr) return;
@@ -216,13 +243,16 @@ void KVoice::Refill() {
     const uint32_t note = startCount.load(std::memory_order_acquire);
     if (note & 1u) return;
     KSampleZone* z = zone.load(std::memory_order_relaxed);
+    const float* sound = preload.load(std::memory_order_relaxed);
     const int64_t readFrom = startFileReadPos.load(std::memory_order_relaxed);
     const int32_t firstMarker = startEndMarker.load(std::memory_order_relaxed);
     const bool isReleased = released.load(std::memory_order_relaxed) != 0;
     // Acquired: the halves asked for are no longer read.
     const uint32_t wanted = wantedPass.load(std::memory_order_acquire);
     // A releasing read-modify-write: the reads above complete before it.
-    if (startCount.fetch_add(0, std::memory_order_release) != note || z == nullptr) return;
+    if (startCount.fetch_add(0, std::memory_order_release) != note || z == nullptr || sound == nullptr) return;
+    // The voice keeps its preload, and so these, to its end.
+    const KPlayRange& range = KSampleZone::RangeOf(sound);
 
     if (diskNote != note) {
         diskNote = note;
@@ -233,7 +263,7 @@ void KVoice::Refill() {
     // Passes in order, also those the voice has already gone past (a disk
     // slower than the render): the file is read in sequence.
     while (static_cast<int32_t>(wanted - nextPass) >= 0) {
-        FillHalf(*z, isReleased);
+        FillHalf(*z, range, isReleased);
         // Started again while we read: what we wrote belongs to no note.
         if (startCount.load(std::memory_order_acquire) != note) return;
         streamEndMarker.store(diskEndMarker, std::memory_order_relaxed);
@@ -242,7 +272,7 @@ void KVoice::Refill() {
     }
 }
 
-void KVoice::FillHalf(KSampleZone& z, bool isReleased) {
+void KVoice::FillHalf(KSampleZone& z, const KPlayRange& range, bool isReleased) {
     const int64_t n = kHalfFrames;
     const int64_t writeOffset = (nextPass & 1) * kHalfFrames;
     float* into = ring + 2 * writeOffset;
@@ -252,15 +282,15 @@ void KVoice::FillHalf(KSampleZone& z, bool isReleased) {
     if (marker >= 0 || !z.isOpen) std::memset(into, 0, sizeof(float) * 2 * static_cast<size_t>(n));
     if (marker >= 0) return;
 
-    const bool loopsByMode = z.Loops() && (z.loopMode == kLoop || !isReleased);
-    if (loopsByMode && fileReadPos + n > z.loopEnd) {
-        fileReadPos = z.ReadLooping(into, n, fileReadPos, z.loopStart, z.loopEnd);
+    const bool loopsByMode = range.Loops() && (range.loopMode == kLoop || !isReleased);
+    if (loopsByMode && fileReadPos + n > range.loopEnd) {
+        fileReadPos = z.ReadLooping(into, n, fileReadPos, range.loopStart, range.loopEnd);
     } else {
         const int64_t from = fileReadPos;
         fileReadPos += z.ReadAt(into, from, n);
         // The end marker is the ring frame just past the zone's end (an end
         // already passed ends the voice at the start of this half).
-        const int64_t end = std::min<int64_t>(z.endFrame, z.frameCount);
+        const int64_t end = std::min<int64_t>(range.endFrame, range.frameCount);
         if (!loopsByMode && fileReadPos >= end)
             marker = static_cast<int32_t>(writeOffset + std::max<int64_t>(0, end - from));
     }

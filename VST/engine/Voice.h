@@ -69,6 +69,13 @@ public:
     // Asks for passes up to `last`.
     void RequestRefill(uint32_t last);
 
+    // Editor: the voice's note plays this zone, or reads this preload. The
+    // note is read as one snapshot (never one note's `active` with the next
+    // note's preload); while a note is being started the answer is yes, so
+    // the caller keeps what it asked about.
+    bool MayPlay(const KSampleZone* z) const;
+    bool MayRead(const float* sound) const;
+
     // Starts bringing the frames the voice reads next into the cache.
     void PrefetchAhead() const;
 
@@ -138,8 +145,16 @@ public:
     int32_t diskEndMarker = kEndUnknown;
 
 private:
+    struct Note {
+        bool settled; // no Start wrote while it was read
+        bool active;
+        const KSampleZone* zone;
+        const float* preload;
+    };
+    Note Snapshot() const;
+
     // Disk thread: writes pass `nextPass` into its half.
-    void FillHalf(KSampleZone& zone, bool isReleased);
+    void FillHalf(KSampleZone& zone, const KPlayRange& range, bool isReleased);
 
     // Coefficients in use: the cutoff takes only 1003 distinct frequencies,
     // so SetCutoff runs only when the curve entry, the resonance or the

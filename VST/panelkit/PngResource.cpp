@@ -20,23 +20,21 @@ Gdiplus::Bitmap* LoadPngResource(HRSRC resource, PngResourceHolder* holder) {
         return nullptr;
     }
     std::memcpy(copy, bytes, size);
+    ::GlobalUnlock(holder->block);
     IStream* stream = nullptr;
-    if (::CreateStreamOnHGlobal(holder->block, FALSE, &stream) != S_OK) {
-        ::GlobalUnlock(holder->block);
+    // The block goes with the stream's last reference, and the stream with
+    // the image: GDI+ keeps its own reference for as long as it reads.
+    if (::CreateStreamOnHGlobal(holder->block, TRUE, &stream) != S_OK) {
         ::GlobalFree(holder->block);
         holder->block = nullptr;
         return nullptr;
     }
     auto* image = new Gdiplus::Bitmap(stream);
+    stream->Release();
     if (image->GetLastStatus() != Gdiplus::Ok) {
-        // Nothing reads the block any more.
         delete image;
-        stream->Release();
-        ::GlobalUnlock(holder->block);
-        ::GlobalFree(holder->block);
         holder->block = nullptr;
         return nullptr;
     }
-    // The stream and its block live on with the image.
     return image;
 }

@@ -11,11 +11,6 @@ CAboutDlg::CAboutDlg(HINSTANCE module) {
 CAboutDlg::~CAboutDlg() {
     DestroyPanelWindow(&panel);
     delete picture;
-    // The block behind the picture, which nothing reads any more.
-    if (picture != nullptr && resourceHolder.block != nullptr) {
-        ::GlobalUnlock(resourceHolder.block);
-        ::GlobalFree(resourceHolder.block);
-    }
 }
 
 void CAboutDlg::OnInitDialog() {

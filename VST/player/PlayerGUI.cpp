@@ -73,7 +73,6 @@ std::array<Gdiplus::Bitmap**, KPlayerGUI::kSkinImages> KPlayerGUI::SkinImages() 
 
 Gdiplus::Bitmap* KPlayerGUI::LoadSkinImage(const wchar_t* name) {
     const HRSRC resource = ::FindResourceW(hInstance, name, L"PNG");
-    resourceHolder.block = nullptr;
     return resource != nullptr ? LoadPngResource(resource, &resourceHolder) : nullptr;
 }
 
@@ -89,12 +88,8 @@ void KPlayerGUI::LoadSkin() {
         shownStyle_ = 0;
         background = LoadSkinImage(playerskin::kBackgrounds[0]);
     }
-    skinBlocks_[0] = background != nullptr ? resourceHolder.block : nullptr;
     const auto images = SkinImages();
-    for (int i = 0; i < kSkinImages; ++i) {
-        *images[i] = LoadSkinImage(playerskin::kEditorImages[i]);
-        skinBlocks_[i + 1] = *images[i] != nullptr ? resourceHolder.block : nullptr;
-    }
+    for (int i = 0; i < kSkinImages; ++i) *images[i] = LoadSkinImage(playerskin::kEditorImages[i]);
 }
 
 void KPlayerGUI::LoadPictures() {
@@ -117,13 +112,6 @@ void KPlayerGUI::FreeImages() {
     for (Gdiplus::Bitmap** image : SkinImages()) {
         delete *image;
         *image = nullptr;
-    }
-    // Nothing reads the blocks once their images are gone.
-    for (HGLOBAL& block : skinBlocks_) {
-        if (block == nullptr) continue;
-        ::GlobalUnlock(block);
-        ::GlobalFree(block);
-        block = nullptr;
     }
     delete logoImage;
     logoImage = nullptr;

@@ -160,8 +160,6 @@ private:
     KWidget* ShownControl(int control);
     std::atomic<float> shown_[kShownControls] = {};
     int shownStyle_ = 0;
-    // The memory behind each skin image, freed with the images.
-    HGLOBAL skinBlocks_[kSkinImages + 1] = {};
 
     // What the audio thread's MIDI monitor saw, for the window to show: a
     // note that lights the light, the keys that went down or up since the

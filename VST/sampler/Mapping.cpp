@@ -55,7 +55,6 @@ void SetUpNewZone(KSampleZone& zone, const KSamplerVST& plugin, int key, int lay
         zone.loopMode = plugin.newZoneLoopMode;
     }
     zone.FillPreload();
-    zone.UpdateCoefficients(plugin.engine.sampleRate);
     zone.BuildOverview();
 }
 

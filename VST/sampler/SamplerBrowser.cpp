@@ -135,7 +135,6 @@ void KSamplerGUI::StartAudition(const std::wstring& path) {
     zone->ampRelease = kAuditionReleaseMs;
     zone->notSaved = 1;
     zone->FillPreload();
-    zone->UpdateCoefficients(in->sampleRate);
     auditionZone = in->InsertZone(zone);
     std::this_thread::sleep_for(kAuditionWait);
     if (auditionZone < 0) return;

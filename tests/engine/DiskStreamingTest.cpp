@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,15 +153,19 @@ TEST(DiskThread, EditorReadsOfAStreamingZoneLeaveItsStreamAlone) {
     z->loopMode = 2; // round and round the whole file
     z->loopStart = 0;
     z->loopEnd = length;
+    z->FillPreload();
     rig.Start(z);
     float l, r;
     int64_t k = 0;
     for (; k < kHalf + 100; ++k) rig.Pull(l, r);
     std::atomic<bool> stop{false};
     std::atomic<int> edits{0};
+    // Each new preload published beside the one the voice keeps (freed at
+    // the end, as the instrument frees them once no voice reads them).
+    std::vector<float*> replaced;
     std::thread editor([&] {
-        while (!stop) {
-            z->FillPreload();
+        while (!stop && edits < 40) {
+            replaced.push_back(z->ReplacePreload());
             z->BuildOverview();
             ++edits;
         }
@@ -174,6 +179,7 @@ TEST(DiskThread, EditorReadsOfAStreamingZoneLeaveItsStreamAlone) {
     }
     stop = true;
     editor.join();
+    for (float* preload : replaced) KSampleZone::FreePreload(preload);
 }
 
 } // namespace
