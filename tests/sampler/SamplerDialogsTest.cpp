@@ -176,9 +176,20 @@ bool PickStyle(HWND panel, int index) {
     input::Click(panel, kStyleArrow.x, kStyleArrow.y);
     HWND menu = nullptr;
     if (!WaitUntil([&] { return (menu = OpenMenu()) != nullptr; }, 5000)) return false;
-    const auto handle = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+    // The menu window exists before it is shown where it ends up: a press
+    // made earlier lands outside it and only closes it.
     RECT item = {};
-    if (handle == nullptr || !::GetMenuItemRect(nullptr, handle, static_cast<UINT>(index), &item)) return false;
+    const bool placed = WaitUntil(
+        [&] {
+            const auto handle = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+            RECT window = {}, inside = {};
+            return ::IsWindowVisible(menu) && handle != nullptr &&
+                   ::GetMenuItemRect(nullptr, handle, static_cast<UINT>(index), &item) &&
+                   ::GetWindowRect(menu, &window) && ::IntersectRect(&inside, &item, &window) &&
+                   ::EqualRect(&inside, &item);
+        },
+        5000);
+    if (!placed) return false;
     PressAtScreen({(item.left + item.right) / 2, (item.top + item.bottom) / 2});
     return WaitUntil([] { return OpenMenu() == nullptr; }, 5000);
 }
