@@ -440,7 +440,8 @@ void KSamplerGUI::OnInstrumentSlot(int slot) {
     const HWND owner = panel.window;
     const KDialogMark mark(owner, engine);
     const int32_t engineSlot = plugin->slotMap[slot];
-    const KInstrument* asked = engineSlot < KSamplerEngine::kInstruments ? engine.instruments[engineSlot] : nullptr;
+    const KInstrument* asked =
+        engineSlot >= 0 && engineSlot < KSamplerEngine::kInstruments ? engine.instruments[engineSlot] : nullptr;
     const int answer = ::MessageBoxW(owner, L"Are you sure to delete this instrument?", L"Korvo Sampler",
                                      MB_YESNO | MB_ICONQUESTION);
     // The editor may have gone while the question was up.
