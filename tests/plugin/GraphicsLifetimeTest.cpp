@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,23 @@ double ShowsBackground(const Capture& shot, const Pixels& background) {
     return static_cast<double>(same) / (static_cast<double>(shot.width) * shot.height);
 }
 
+// The bounding box of the pixels where two captures differ, for a failure.
+std::string DifferingArea(const Capture& a, const Capture& b) {
+    if (a.width != b.width || a.height != b.height) return "their size";
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.Rgb(x, y) != b.Rgb(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return "nothing";
+    return "x " + std::to_string(left) + ".." + std::to_string(right) + ", y " + std::to_string(top) + ".." +
+           std::to_string(bottom);
+}
+
 struct Plugin {
     const char* name;
     bool player;
@@ -100,6 +118,9 @@ protected:
         } else {
             library = WinePath(KORVO_SAMPLER_DLL);
         }
+        // Away from every editor: a button under the cursor shows its hover
+        // frame, and an earlier test may have left the cursor anywhere.
+        ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
         // What the skin's background holds, read before any plug-in runs.
         GdiPlus gdi;
         ASSERT_TRUE(gdi.ok());
@@ -173,7 +194,8 @@ TEST_P(GraphicsLifetime, TwoInstancesShareOneSessionAndTheSecondOutlivesTheFirst
     ASSERT_NE(two->panel(), nullptr);
     const Capture firstOfOne = one->Paint();
     const Capture firstOfTwo = two->Paint();
-    EXPECT_EQ(firstOfTwo.pixels, firstOfOne.pixels) << "two instances of one library look alike";
+    EXPECT_TRUE(firstOfTwo.pixels == firstOfOne.pixels)
+        << "two instances of one library look alike; they differ in " << DifferingArea(firstOfOne, firstOfTwo);
     EXPECT_EQ(watch.running(), 1) << "one session for both";
 
     // The second has a paint waiting, and its timers run, when the first
