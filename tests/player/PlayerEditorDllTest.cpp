@@ -4,7 +4,7 @@
 // rendered output to hear what the keyboard plays, pixels and screenshots to
 // see what the editor shows.
 #include "DialogFinder.h"
-#include "EditorUnderLoad.h"
+#include "EditorPaceChecks.h"
 #include "MessageBoxAnswerer.h"
 #include "PlayerRig.h"
 #include "PlayerSkinNames.h"
@@ -19,7 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -665,14 +664,7 @@ TEST_F(PlayerEditorDll, AnUnpacedRenderWithNotesLeavesTheWindowItsOwnPace) {
 
     const EditorLoad load = RunEditorUnderLoad(*host);
     ASSERT_TRUE(load.counted);
-    std::printf("player editor under an unpaced render: %.0f blocks/s, %.1f paints/s of %.1f ms, longest drain %.0f ms, "
-                "longest answer %.0f ms\n",
-                load.BlocksPerSecond(), load.PaintsPerSecond(), load.PaintMs(), load.longestDrainMs, load.longestAnswerMs);
-    EXPECT_TRUE(load.drained) << "a loop that drains the window's messages returns";
-    EXPECT_EQ(load.audioWindowCalls, 0) << "window-system calls on the audio thread";
-    EXPECT_GT(load.paints, 0) << "the window still shows the meters and lights";
-    EXPECT_LE(load.PaintsPerSecond(), 60.0) << "paints per second of wall time";
-    EXPECT_GT(load.answers, 0);
+    ExpectTheWindowKeepsItsPace(load, "player");
 }
 
 TEST_F(PlayerEditorDll, TheAboutBoxIsThePictureInsideItsFrame) {

@@ -278,17 +278,7 @@ TEST_F(PlayerVSTTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
     auto p = PlayerRig::Player(set.library);
     AEffect* e = p->getAeffect();
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
-    for (const ZeroFrameCase& c : ZeroFrameCases()) {
-        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
-        // The editor's own events (keyboard, faders) alike.
-        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) {
-            for (const VstMidiEvent& m : events) {
-                const uint8_t bytes[3] = {static_cast<uint8_t>(m.midiData[0]), static_cast<uint8_t>(m.midiData[1]),
-                                          static_cast<uint8_t>(m.midiData[2])};
-                p->QueueMidiEvent(bytes, m.deltaFrames);
-            }
-        });
-    }
+    RunZeroFrameCasesBothWays(e, *p);
 }
 
 TEST_F(PlayerVSTTest, PlaysTheEmbeddedSampleStreamedFromTheBank) {

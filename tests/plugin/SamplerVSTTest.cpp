@@ -213,17 +213,7 @@ TEST_F(SamplerVSTTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
     p->engine.UpdateGains();
     AEffect* e = p->getAeffect();
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
-    for (const ZeroFrameCase& c : ZeroFrameCases()) {
-        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
-        // The editor's own events (audition, key strip) alike.
-        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) {
-            for (const VstMidiEvent& m : events) {
-                const uint8_t bytes[3] = {static_cast<uint8_t>(m.midiData[0]), static_cast<uint8_t>(m.midiData[1]),
-                                          static_cast<uint8_t>(m.midiData[2])};
-                p->QueueMidiEvent(bytes, m.deltaFrames);
-            }
-        });
-    }
+    RunZeroFrameCasesBothWays(e, *p);
 }
 
 TEST_F(SamplerVSTTest, EditorEventsFromAnotherThreadAllArrive) {

@@ -2,14 +2,13 @@
 // the test host, real input, the state chunk read back to see what an edit
 // stored, pixels and screenshots to see what the editor shows.
 #include "EditorRig.h"
-#include "EditorUnderLoad.h"
+#include "EditorPaceChecks.h"
 #include "ProjectChunk.h"
 #include "SystemCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -225,14 +224,7 @@ TEST_F(SamplerEditor, AnUnpacedRenderWithNotesLeavesTheWindowItsOwnPace) {
 
     const EditorLoad load = RunEditorUnderLoad(host);
     ASSERT_TRUE(load.counted);
-    std::printf("sampler editor under an unpaced render: %.0f blocks/s, %.1f paints/s of %.1f ms, longest drain %.0f ms, "
-                "longest answer %.0f ms\n",
-                load.BlocksPerSecond(), load.PaintsPerSecond(), load.PaintMs(), load.longestDrainMs, load.longestAnswerMs);
-    EXPECT_TRUE(load.drained) << "a loop that drains the window's messages returns";
-    EXPECT_EQ(load.audioWindowCalls, 0) << "window-system calls on the audio thread";
-    EXPECT_GT(load.paints, 0) << "the window still shows the meters and lights";
-    EXPECT_LE(load.PaintsPerSecond(), 60.0) << "paints per second of wall time";
-    EXPECT_GT(load.answers, 0);
+    ExpectTheWindowKeepsItsPace(load, "sampler");
 }
 
 TEST_F(SamplerEditor, AnInstrumentOnChannelThreeLightsOnlyForChannelThree) {

@@ -85,3 +85,19 @@ inline void GiveThroughHost(AEffect* e, const std::vector<VstMidiEvent>& events)
     for (size_t i = 0; i < copies.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&copies[i]);
     e->dispatcher(e, effProcessEvents, 0, 0, list, 0.0f);
 }
+
+// Every case, given through the host's list and through the editor's own
+// queue (keyboard, audition, faders) alike.
+template <class Effect>
+void RunZeroFrameCasesBothWays(AEffect* e, Effect& effect) {
+    for (const ZeroFrameCase& c : ZeroFrameCases()) {
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+        RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) {
+            for (const VstMidiEvent& m : events) {
+                const uint8_t bytes[3] = {static_cast<uint8_t>(m.midiData[0]), static_cast<uint8_t>(m.midiData[1]),
+                                          static_cast<uint8_t>(m.midiData[2])};
+                effect.QueueMidiEvent(bytes, m.deltaFrames);
+            }
+        });
+    }
+}
