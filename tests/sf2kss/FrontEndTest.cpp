@@ -56,6 +56,21 @@ Bytes TwoInstrumentBank() {
     return w.Build();
 }
 
+// The failure box that a conversion which wrote no project brings: one more
+// box, the dialog's own, and the caption back as it was.
+void ExpectTheFailureBox(FrontEnd& program, const MessageBoxAnswerer& boxes, size_t boxesBefore,
+                         std::chrono::seconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (boxes.Texts().size() == boxesBefore && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<MessageBoxAnswerer::Box> answered = boxes.Answered();
+    ASSERT_EQ(answered.size(), boxesBefore + 1);
+    EXPECT_EQ(answered.back().text, kNotConverted);
+    EXPECT_TRUE(answered.back().hasOwner) << "the box belongs to the dialog";
+    EXPECT_TRUE(program.WaitUntilNoBox(10000));
+    EXPECT_EQ(program.Caption(), FrontEnd::kCaption) << "not \"Done\"";
+}
+
 bool SamePath(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -300,15 +315,7 @@ TEST_F(FrontEndTest, SaysWhenAConversionWroteNoProjectAndConvertsAgainAfter) {
             EXPECT_FALSE(ReadBytes(project).empty());
             continue;
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (boxes.Texts().size() == boxesBefore && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::vector<MessageBoxAnswerer::Box> answered = boxes.Answered();
-        ASSERT_EQ(answered.size(), boxesBefore + 1);
-        EXPECT_EQ(answered.back().text, kNotConverted);
-        EXPECT_TRUE(answered.back().hasOwner) << "the box belongs to the dialog";
-        EXPECT_TRUE(program.WaitUntilNoBox(10000));
-        EXPECT_EQ(program.Caption(), FrontEnd::kCaption) << "not \"Done\"";
+        ExpectTheFailureBox(program, boxes, boxesBefore, std::chrono::seconds(60));
         EXPECT_EQ(ReadBytes(project), before) << "nothing written over it";
     }
     EXPECT_TRUE(Exists(output + L"\\samples\\0.wav")) << "the good bank's";
@@ -588,15 +595,7 @@ TEST_F(FrontEndTest, DecidesFromTheConvertersExitCodeOnceItsProcessHasEnded) {
             EXPECT_EQ(boxes.Texts().size(), boxesBefore);
             continue;
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (boxes.Texts().size() == boxesBefore && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::vector<MessageBoxAnswerer::Box> answered = boxes.Answered();
-        ASSERT_EQ(answered.size(), boxesBefore + 1);
-        EXPECT_EQ(answered.back().text, kNotConverted);
-        EXPECT_TRUE(answered.back().hasOwner) << "the box belongs to the dialog";
-        EXPECT_TRUE(program.WaitUntilNoBox(10000));
-        EXPECT_EQ(program.Caption(), FrontEnd::kCaption) << "not \"Done\"";
+        ExpectTheFailureBox(program, boxes, boxesBefore, std::chrono::seconds(20));
     }
     EXPECT_EQ(program.Close(), 0);
     ::DeleteFileW(project.c_str());
