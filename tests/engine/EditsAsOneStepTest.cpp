@@ -4,6 +4,7 @@
 // old preload or the new ones with the new preload; a delete that is
 // refused hides the zone from no note.
 #include "Engine.h"
+#include "RenderLeft.h"
 
 #include "TempFolder.h"
 #include "WavWriter.h"
@@ -170,17 +171,7 @@ struct RampZone {
     std::vector<float> PlayNote() {
         engine.events.events[0] = KMidiEvent{0x90, 60, 127, 0};
         engine.events.count = 1;
-        constexpr int kBlock = 512;
-        std::vector<float> left, out(8 * kBlock);
-        float* o[8];
-        for (int i = 0; i < 8; ++i) o[i] = out.data() + kBlock * i;
-        for (int b = 0; b < 80; ++b) {
-            std::fill(out.begin(), out.end(), 0.0f);
-            EXPECT_TRUE(engine.Process(o, kBlock));
-            engine.events.count = 0;
-            left.insert(left.end(), o[0], o[0] + kBlock);
-        }
-        return left;
+        return RenderLeft(engine, 80, 512);
     }
     KSamplerEngine engine;
 };

@@ -7,6 +7,7 @@
 // held.
 #include "DiskWatch.h"
 #include "Engine.h"
+#include "RenderLeft.h"
 
 #include "Signal.h"
 
@@ -149,19 +150,7 @@ struct OneZone {
     KInstrument& in() { return *engine.instruments[0]; }
     KSampleZone& zone() { return *in().zones[0]; }
     void Queue(uint8_t status, uint8_t key) { engine.events.events[engine.events.count++] = KMidiEvent{status, key, 127, 0}; }
-    std::vector<float> Render(int blocks) {
-        std::vector<float> left;
-        std::vector<float> out(8 * kBlock);
-        float* o[8];
-        for (int i = 0; i < 8; ++i) o[i] = out.data() + kBlock * i;
-        for (int b = 0; b < blocks; ++b) {
-            std::fill(out.begin(), out.end(), 0.0f);
-            EXPECT_TRUE(engine.Process(o, kBlock));
-            engine.events.count = 0;
-            left.insert(left.end(), o[0], o[0] + kBlock);
-        }
-        return left;
-    }
+    std::vector<float> Render(int blocks) { return RenderLeft(engine, blocks, kBlock); }
     KSamplerEngine engine;
 };
 
