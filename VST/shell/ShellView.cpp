@@ -145,6 +145,8 @@ void CShellView::OnSettings() {
 void CShellView::StartDevices() {
     if (asioIndex >= 0) {
         m_asio.Stop();
+        // Notes gathered before the stop would sound late, all at once.
+        m_vst.DropPendingEvents();
         if (!m_asio.InitDriver(asioIndex, this))
             AfxMessageBox("ASIO error", MB_OK);
         else if (!m_asio.SetSampleRate(static_cast<float>(sampleRate)))
@@ -156,7 +158,11 @@ void CShellView::StartDevices() {
             if (!m_asio.Start()) AfxMessageBox("ASIO Start error", MB_OK);
         }
     }
-    StartMidi();
+    // MIDI input only while the audio runs: nothing else takes its notes.
+    if (m_asio.running.load())
+        StartMidi();
+    else
+        StopMidi();
 }
 
 void CShellView::RetunePlugin() {
@@ -178,6 +184,14 @@ void CShellView::StartMidi() {
         m_midiIn.Close();
         m_midiIn.Open(static_cast<UINT>(midiIndex));
         m_midiIn.StartRecording();
+    } catch (const midi::CMIDIInException& failure) {
+        ReportMidiFailure(failure);
+    }
+}
+
+void CShellView::StopMidi() {
+    try {
+        m_midiIn.Close();
     } catch (const midi::CMIDIInException& failure) {
         ReportMidiFailure(failure);
     }
@@ -210,7 +224,8 @@ void CShellView::ProcessPlugin(float** inputs, int32_t frames, float** outputs, 
 }
 
 void CShellView::ReceiveMsg(uint32_t message, uint32_t timestamp) {
-    if (m_vst.loaded.load() == 0) return;
+    // What arrives while no audio runs is dropped, not played later.
+    if (m_vst.loaded.load() == 0 || !m_asio.running.load()) return;
     m_vst.AddMidiEvent(timestamp, static_cast<uint8_t>(message & 0xFF), static_cast<uint8_t>((message >> 8) & 0xFF),
                        static_cast<uint8_t>((message >> 16) & 0xFF), static_cast<float>(sampleRate));
 }
@@ -250,11 +265,7 @@ void CShellView::Shutdown() {
     shutDown_ = true;
     SaveChunk(false);
     m_asio.Stop();
-    try {
-        m_midiIn.Close();
-    } catch (const midi::CMIDIInException& failure) {
-        ReportMidiFailure(failure);
-    }
+    StopMidi();
     if (m_vst.loaded.load() != 0) {
         if (pluginOpen_.load() && m_vst.hasEditor) Dispatch(effEditClose);
         pluginOpen_ = false;

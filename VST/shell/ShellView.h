@@ -1,8 +1,8 @@
 // The standalone host's view: it owns the devices and the plug-in host. It
 // starts the devices, loads the plug-in named like the program and shows its
 // editor as the whole client area, renders the plug-in on the driver's
-// buffer switches, hands it the MIDI input, and at the end keeps the
-// plug-in's state in the program's INI file.
+// buffer switches, hands it the MIDI input while the audio runs, and at the
+// end keeps the plug-in's state in the program's INI file.
 #pragma once
 
 #include "Ini.h"
@@ -73,6 +73,7 @@ private:
     void RetunePlugin();
     void Shutdown();
     void StartMidi();
+    void StopMidi();
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f);
 
