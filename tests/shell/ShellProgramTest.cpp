@@ -258,17 +258,18 @@ TEST_F(ShellProgram, KeepsThePluginsStateAcrossRuns) {
     EXPECT_EQ(IniValue(Ini(), "VSTChunk", "data"), "00AB10");
 
     // The next run hands the bytes back; at its end the plug-in has no state
-    // to give (size 0, then a null chunk): the saved one stays.
+    // to give (size 0): the saved one stays. The run after it, the user
+    // changes the state to 5 bytes.
     for (int run = 0; run < 2; ++run) {
         state->setChunkCalls = 0;
-        state->getChunkSize = run == 0 ? 0 : 5;
-        if (run == 1) state->getChunk[0] = 0;   // the answer's pointer stays, its size is what counts
+        state->getChunkSize = 0;
         {
             ShellRun next(Program());
             ASSERT_NE(next.WaitForFrame(), nullptr);
             EXPECT_EQ(state->setChunkCalls, 1);
             EXPECT_EQ(state->setChunkSize, 3);
             EXPECT_EQ(std::memcmp(state->setChunk, chunk, 3), 0);
+            if (run == 1) state->getChunkSize = 5;
             EXPECT_TRUE(next.Close());
         }
         if (run == 0) {
@@ -337,7 +338,7 @@ TEST_F(ShellProgram, KeepsAStateUpToTheLargestItRestoresAndTellsOnceOfALargerOne
     struct Run {
         const char* what;
         GivenState restored;          // size 0: nothing
-        VstIntPtr given;              // at the end
+        VstIntPtr given;              // made during the run, given at the end
         uint32_t seed;
         const std::wstring* box;      // null: none
         bool pictured;                // the box is pictured and answered by hand
@@ -356,8 +357,6 @@ TEST_F(ShellProgram, KeepsAStateUpToTheLargestItRestoresAndTellsOnceOfALargerOne
         SCOPED_TRACE(r.what);
         state->setChunkCalls = 0;
         state->setChunkHash = 0;
-        state->getChunkSize = r.given;
-        state->getChunkSeed = r.seed;
         std::vector<std::wstring> boxes;
         {
             std::unique_ptr<MessageBoxAnswerer> answerer;
@@ -370,6 +369,9 @@ TEST_F(ShellProgram, KeepsAStateUpToTheLargestItRestoresAndTellsOnceOfALargerOne
                 EXPECT_EQ(state->setChunkSize, r.restored.size);
                 EXPECT_EQ(state->setChunkHash, r.restored.hash);
             }
+            // What the user makes of it during the run.
+            state->getChunkSize = r.given;
+            state->getChunkSeed = r.seed;
             if (r.pictured) {
                 const std::wstring shown = CloseThroughBox(frame, L"shell-state-too-large", *r.box);
                 if (!shown.empty()) boxes.push_back(shown);
