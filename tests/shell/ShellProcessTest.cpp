@@ -165,7 +165,7 @@ TEST_F(ShellProgramFile, TellsOfAMissingPluginAndStaysOpen) {
 // the settings beside it.
 TEST_F(ShellProgramFile, TwoProgramsClosingAtOnceLeaveOneWholeState) {
     PlaceStatefulPlugin();
-    const size_t size = 1u << 20;
+    const size_t size = 4u << 20;
     const std::string first = StateHex(size, 11), second = StateHex(size, 22);
     int firstWon = 0, secondWon = 0;
     for (int round = 0; round < 10; ++round) {
