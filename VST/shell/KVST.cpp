@@ -124,6 +124,13 @@ void CKVST::AddMidiEvent(uint32_t timestampMs, uint8_t status, uint8_t data1, ui
     eventLock_.Unlock();
 }
 
+void CKVST::DropPendingEvents() {
+    eventLock_.Lock();
+    pendingCount.store(0, std::memory_order_relaxed);
+    eventList->numEvents = 0;
+    eventLock_.Unlock();
+}
+
 void CKVST::HandOverEvents() {
     if (!receivesMidi || pendingCount.load(std::memory_order_acquire) == 0 || !eventLock_.TryLock()) return;
     effect->dispatcher(effect, effProcessEvents, 0, 0, eventList, 0.0f);

@@ -34,6 +34,10 @@ public:
     // MIDI input thread: an event for the next block (dropped beyond 4000).
     void AddMidiEvent(uint32_t timestampMs, uint8_t status, uint8_t data1, uint8_t data2, float sampleRate);
 
+    // User-interface thread, while nothing renders: the events not yet
+    // handed over are forgotten.
+    void DropPendingEvents();
+
     // Audio driver's thread: pending events first, then the block.
     void Process(float** inputs, float** outputs, int32_t frames);
     void ProcessReplacing(float** inputs, float** outputs, int32_t frames);

@@ -19,15 +19,19 @@ protected:
     }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        CView* view = GetActiveView();
+        const bool viewStands = view != nullptr && view->m_hWnd != nullptr;
         if (message == WM_CLOSE) {
             // A second close while the view is still answering the first
             // (its message box runs the messages) would pull the window
             // from under it.
             if (closing_) return 0;
             closing_ = true;
-            CView* view = GetActiveView();
-            if (view != nullptr && view->m_hWnd != nullptr) ::SendMessageW(view->m_hWnd, kClosingMessage, 0, 0);
+            if (viewStands) ::SendMessageW(view->m_hWnd, kClosingMessage, 0, 0);
         }
+        // The end of the Windows session reaches top-level windows only.
+        if ((message == WM_QUERYENDSESSION || message == WM_ENDSESSION) && viewStands)
+            return ::SendMessageW(view->m_hWnd, message, wParam, lParam);
         return CFrameWnd::WindowProc(message, wParam, lParam);
     }
 

@@ -1,9 +1,11 @@
 #include "ShellView.h"
 
+#include "IniSection.h"
 #include "LoadDlg.h"
 #include "MainFrame.h"
 #include "ShellPaths.h"
 #include "ShellResources.h"
+#include "WholeFile.h"
 #include "WinApp.h"
 
 #include <cstring>
@@ -32,6 +34,18 @@ std::string Narrow(const std::wstring& wide) {
 bool PlausibleRate(int32_t rate) { return rate >= 8000 && rate <= 192000; }
 
 void ReportMidiFailure(const midi::CMIDIInException& failure) { AfxMessageBox(failure.what(), MB_OK); }
+
+// The system's text for an error, without its closing full stop.
+std::string SystemText(DWORD error) {
+    char text[512] = "";
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                     nullptr);
+    std::string quoted = text;
+    while (!quoted.empty() && (quoted.back() == '\r' || quoted.back() == '\n' || quoted.back() == ' ' ||
+                               quoted.back() == '.'))
+        quoted.pop_back();
+    return quoted.empty() ? "error " + std::to_string(error) : quoted;
+}
 
 } // namespace
 
@@ -110,16 +124,47 @@ void CShellView::FitFrameToEditor() {
 }
 
 void CShellView::RestoreChunk() {
+    // Nothing kept: nothing to restore, nothing to guard.
+    char probe[2] = "";
+    if (::GetPrivateProfileStringA(kChunkSection, "size", "", probe, sizeof probe, m_ini.GetPath()) == 0 &&
+        ::GetPrivateProfileStringA(kChunkSection, "data", "", probe, sizeof probe, m_ini.GetPath()) == 0)
+        return;
+    std::unique_ptr<uint8_t[]> chunk;
+    const int32_t size = ReadKeptChunk(chunk);
+    const bool taken = size > 0 && Dispatch(effSetChunk, 0, size, chunk.get()) != 0;
+    // A plug-in that took the state whole gives those same bytes back.
+    void* now = nullptr;
+    const VstIntPtr nowSize = Dispatch(effGetChunk, 0, 0, &now);
+    if (taken && nowSize == size && now != nullptr && std::memcmp(now, chunk.get(), static_cast<size_t>(size)) == 0)
+        return;
+    keptStateUnrestored_ = true;
+    if (nowSize <= 0 || now == nullptr) return;
+    stateAfterRestore_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(nowSize)]);
+    // Without room to compare against, the state is kept at the end as ever.
+    if (stateAfterRestore_ == nullptr) {
+        keptStateUnrestored_ = false;
+        return;
+    }
+    std::memcpy(stateAfterRestore_.get(), now, static_cast<size_t>(nowSize));
+    stateAfterRestoreSize_ = nowSize;
+}
+
+int32_t CShellView::ReadKeptChunk(std::unique_ptr<uint8_t[]>& chunk) {
     const int32_t size = m_ini.GetInt(kChunkSection, "size", 0);
     // A hand-edited or cut file: only a block whose length is the stored
     // size, and no larger than a plug-in takes, is passed on. One byte more
     // than the size is read, so a longer block shows itself.
-    if (size < 1 || size > kMaxKeptChunk) return;
+    if (size < 1 || size > kMaxKeptChunk) return 0;
     const size_t room = static_cast<size_t>(size) + 1;
-    std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[room]());
-    if (chunk == nullptr) return;
-    if (m_ini.GetBinary(kChunkSection, "data", room, chunk.get()) != static_cast<size_t>(size)) return;
-    Dispatch(effSetChunk, 0, size, chunk.get());
+    chunk.reset(new (std::nothrow) uint8_t[room]());
+    if (chunk == nullptr) return 0;
+    if (m_ini.GetBinary(kChunkSection, "data", room, chunk.get()) != static_cast<size_t>(size)) return 0;
+    return size;
+}
+
+bool CShellView::SameAsAfterRestore(const void* chunk, VstIntPtr size) const {
+    if (size != stateAfterRestoreSize_) return false;
+    return size == 0 || std::memcmp(chunk, stateAfterRestore_.get(), static_cast<size_t>(size)) == 0;
 }
 
 void CShellView::OnSettings() {
@@ -145,6 +190,8 @@ void CShellView::OnSettings() {
 void CShellView::StartDevices() {
     if (asioIndex >= 0) {
         m_asio.Stop();
+        // Notes gathered before the stop would sound late, all at once.
+        m_vst.DropPendingEvents();
         if (!m_asio.InitDriver(asioIndex, this))
             AfxMessageBox("ASIO error", MB_OK);
         else if (!m_asio.SetSampleRate(static_cast<float>(sampleRate)))
@@ -156,7 +203,11 @@ void CShellView::StartDevices() {
             if (!m_asio.Start()) AfxMessageBox("ASIO Start error", MB_OK);
         }
     }
-    StartMidi();
+    // MIDI input only while the audio runs: nothing else takes its notes.
+    if (m_asio.running.load())
+        StartMidi();
+    else
+        StopMidi();
 }
 
 void CShellView::RetunePlugin() {
@@ -178,6 +229,14 @@ void CShellView::StartMidi() {
         m_midiIn.Close();
         m_midiIn.Open(static_cast<UINT>(midiIndex));
         m_midiIn.StartRecording();
+    } catch (const midi::CMIDIInException& failure) {
+        ReportMidiFailure(failure);
+    }
+}
+
+void CShellView::StopMidi() {
+    try {
+        m_midiIn.Close();
     } catch (const midi::CMIDIInException& failure) {
         ReportMidiFailure(failure);
     }
@@ -210,7 +269,8 @@ void CShellView::ProcessPlugin(float** inputs, int32_t frames, float** outputs, 
 }
 
 void CShellView::ReceiveMsg(uint32_t message, uint32_t timestamp) {
-    if (m_vst.loaded.load() == 0) return;
+    // What arrives while no audio runs is dropped, not played later.
+    if (m_vst.loaded.load() == 0 || !m_asio.running.load()) return;
     m_vst.AddMidiEvent(timestamp, static_cast<uint8_t>(message & 0xFF), static_cast<uint8_t>((message >> 8) & 0xFF),
                        static_cast<uint8_t>((message >> 16) & 0xFF), static_cast<float>(sampleRate));
 }
@@ -227,22 +287,43 @@ void CShellView::SaveChunk(bool tell) {
     const VstIntPtr size = Dispatch(effGetChunk, 0, 0, &chunk);
     // A plug-in that returns no state leaves the saved one as it was.
     if (size <= 0 || chunk == nullptr) return;
+    if (keptStateUnrestored_ && SameAsAfterRestore(chunk, size)) return;
     if (size > kMaxKeptChunk) {
         // It could never be restored: the state saved before stays, and the
         // user hears of it once, not at every end until a state fits again.
         if (!tell || m_ini.GetInt(kChunkSection, kTooLargeKey, 0) != 0) return;
-        const int32_t kept = m_ini.GetInt(kChunkSection, "size", 0);
-        std::string text = "The plug-in's state is too large to be kept (" + std::to_string(size) +
-                           " bytes; at most " + std::to_string(kMaxKeptChunk) +
-                           " can be), so it will not be restored next time.";
-        if (kept >= 1 && kept <= kMaxKeptChunk) text += " The state saved before stays and will be restored instead.";
-        AfxMessageBox(text.c_str(), MB_OK);
-        m_ini.WriteInt(kChunkSection, kTooLargeKey, 1);
+        TellStateNotKept("is too large to be kept (" + std::to_string(size) + " bytes; at most " +
+                         std::to_string(kMaxKeptChunk) + " can be)");
+        // The flag goes in beside the state saved before, as it stands.
+        std::string lines;
+        for (const char* key : {"size", "data"}) {
+            const IniString value = m_ini.GetString(kChunkSection, key);
+            if (value && value[0] != 0) lines += std::string(key) + "=" + value.get() + "\r\n";
+        }
+        KeepChunkSection(lines + kTooLargeKey + "=1\r\n");
         return;
     }
-    ::WritePrivateProfileStringA(kChunkSection, nullptr, nullptr, m_ini.GetPath());
-    m_ini.WriteInt(kChunkSection, "size", static_cast<int>(size));
-    m_ini.WriteBinary(kChunkSection, "data", static_cast<size_t>(size), chunk);
+    const DWORD error = KeepChunkSection("size=" + std::to_string(size) + "\r\ndata=" +
+                                         IniHexBlock(chunk, static_cast<size_t>(size)) + "\r\n");
+    if (error == 0) {
+        keptStateUnrestored_ = false;
+    } else if (tell) {
+        TellStateNotKept("could not be kept in " + std::string(m_ini.GetPath()) + " (" + SystemText(error) + ")");
+    }
+}
+
+DWORD CShellView::KeepChunkSection(const std::string& lines) {
+    std::string file;
+    const DWORD error = ReadWholeFile(m_ini.GetPath(), file);
+    if (error != 0) return error;
+    return ReplaceWholeFile(m_ini.GetPath(), WithIniSection(file, kChunkSection, lines));
+}
+
+void CShellView::TellStateNotKept(const std::string& why) {
+    const int32_t kept = m_ini.GetInt(kChunkSection, "size", 0);
+    std::string text = "The plug-in's state " + why + ", so it will not be restored next time.";
+    if (kept >= 1 && kept <= kMaxKeptChunk) text += " The state saved before stays and will be restored instead.";
+    AfxMessageBox(text.c_str(), MB_OK);
 }
 
 void CShellView::Shutdown() {
@@ -250,11 +331,7 @@ void CShellView::Shutdown() {
     shutDown_ = true;
     SaveChunk(false);
     m_asio.Stop();
-    try {
-        m_midiIn.Close();
-    } catch (const midi::CMIDIInException& failure) {
-        ReportMidiFailure(failure);
-    }
+    StopMidi();
     if (m_vst.loaded.load() != 0) {
         if (pluginOpen_.load() && m_vst.hasEditor) Dispatch(effEditClose);
         pluginOpen_ = false;
@@ -281,6 +358,17 @@ LRESULT CShellView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // The window still stands and its messages run: the state is saved
         // here, where a message about it can be shown.
         SaveChunk(true);
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Once the session ends the system may end the program at any time:
+        // the state is kept now, while nobody is there to be told.
+        SaveChunk(false);
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam != 0)
+            Shutdown();
+        else
+            stateSaved_ = false;   // the session goes on: kept again at the end
         return 0;
     case WM_DESTROY:
         // While the editor's window still stands, so the plug-in closes its

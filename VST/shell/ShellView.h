@@ -1,8 +1,9 @@
 // The standalone host's view: it owns the devices and the plug-in host. It
 // starts the devices, loads the plug-in named like the program and shows its
 // editor as the whole client area, renders the plug-in on the driver's
-// buffer switches, hands it the MIDI input, and at the end keeps the
-// plug-in's state in the program's INI file.
+// buffer switches, hands it the MIDI input while the audio runs, and at the
+// end (of the program or of the Windows session) keeps the plug-in's state
+// in the program's INI file.
 #pragma once
 
 #include "Ini.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,12 +69,20 @@ private:
     bool OpenPlugin();
     void FitFrameToEditor();
     void RestoreChunk();
+    // The kept state's bytes when its entry is whole, else 0.
+    int32_t ReadKeptChunk(std::unique_ptr<uint8_t[]>& chunk);
+    bool SameAsAfterRestore(const void* chunk, VstIntPtr size) const;
     // With "Save Last:", once. tell: the window still stands, so a state too
-    // large to keep can be reported.
+    // large to keep, or one that could not be written, can be reported.
     void SaveChunk(bool tell);
+    // The INI file with [VSTChunk] holding lines, written whole or not at
+    // all: 0, or the system's error.
+    DWORD KeepChunkSection(const std::string& lines);
+    void TellStateNotKept(const std::string& why);
     void RetunePlugin();
     void Shutdown();
     void StartMidi();
+    void StopMidi();
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f);
 
@@ -80,6 +90,14 @@ private:
     std::atomic<bool> pluginOpen_{false};
     int32_t pluginRate_ = 0;   // the rate the plug-in was last given
     bool stateSaved_ = false;
+    // The kept state did not come back whole at the start (its entry
+    // damaged, refused by the plug-in, or taken only in part, as a project
+    // whose samples are away): it is replaced only once the plug-in's state
+    // differs from what the plug-in gave right after the restore, which is
+    // kept here (no bytes: it gave none).
+    bool keptStateUnrestored_ = false;
+    std::unique_ptr<uint8_t[]> stateAfterRestore_;
+    VstIntPtr stateAfterRestoreSize_ = 0;
     bool shutDown_ = false;   // at the window's end, or by the destructor
     // Inputs a plug-in reads beyond the driver's: silence.
     std::vector<float> silentInput_;

@@ -3,6 +3,7 @@
 #include "PlayerSet.h"
 #include "PluginHost.h"
 #include "ProjectChunk.h"
+#include "Recording.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct RecordedMidi {
-    uint8_t status, data1, data2;
-    VstInt32 deltaFrames;
-};
-struct Recording {
-    std::atomic<uint32_t> count;
-    uint32_t blocks;
-    RecordedMidi events[1 << 20];
-};
 
 // CKVST takes narrow paths; the build tree's are ASCII.
 std::string Narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }

@@ -3,6 +3,7 @@
 #include "DialogFinder.h"
 #include "MessageBoxAnswerer.h"
 #include "PluginHost.h"
+#include "PluginState.h"
 #include "ProjectChunk.h"
 #include "ShellRig.h"
 #include "TestAsioRig.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,12 @@ public:
     }
     bool Started() const { return ok_; }
     DWORD Id() const { return info_.dwProcessId; }
+    // Ends it at once, as the system does to a program once the session
+    // has ended.
+    void Kill() {
+        ::TerminateProcess(info_.hProcess, 98);
+        ::WaitForSingleObject(info_.hProcess, INFINITE);
+    }
     // The exit code once it ended, or -1 when it did not end in time.
     long WaitForExit(int timeoutMs) {
         if (::WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return -1;
@@ -62,11 +70,37 @@ protected:
         ASSERT_TRUE(::CopyFileW(WinePath(KORVO_SHELL_PROGRAM).c_str(), program.c_str(), FALSE));
     }
 
+    // The stateful test plug-in beside the program, giving the state of
+    // `size` bytes (seed) to programs started from now on.
+    void PlaceStatefulPlugin() {
+        ASSERT_TRUE(::CopyFileW(WinePath(std::string(KORVO_TEST_PLUGINS) + "/test_plugin_stateful.dll").c_str(),
+                                plugin.c_str(), FALSE));
+    }
+    static void GiveState(size_t size, uint32_t seed) {
+        const std::string text = std::to_string(size) + ":" + std::to_string(seed);
+        ::SetEnvironmentVariableA(kPluginStateVariable, text.c_str());
+    }
+    void TearDown() override { ::SetEnvironmentVariableA(kPluginStateVariable, nullptr); }
+
+    // [device] without audio (no driver's index), "Save Last:" on.
+    static std::string QuietDevices() { return "[device]\r\nasio=-7\r\nmidi=-1\r\nautosave=1\r\n"; }
+    // The kept state: its hex digits when its size matches them, else "".
+    std::string KeptHex() const {
+        const std::string size = IniValue(ini, "VSTChunk", "size");
+        const std::string data = IniValue(ini, "VSTChunk", "data");
+        return !size.empty() && data.size() == 2 * std::stoul(size) ? data : std::string();
+    }
+
     TestAsioRig rig;
     TempFolder folder;
     int driverIndex = -1;
     std::wstring program, ini, plugin;
 };
+
+std::string StateHex(size_t size, uint32_t seed) {
+    const std::vector<uint8_t> bytes = LargeStateBytes(size, seed);
+    return Hex(bytes.data(), bytes.size());
+}
 
 } // namespace
 
@@ -124,4 +158,73 @@ TEST_F(ShellProgramFile, TellsOfAMissingPluginAndStaysOpen) {
     ::PostMessageW(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(shell.WaitForExit(60000), 0);
     EXPECT_EQ(IniValue(ini, "VSTChunk", "size"), "") << "no plug-in, no state written";
+}
+
+// Two copies of the program with one INI file close at the same moment,
+// round after round: the file then holds one state or the other, whole, and
+// the settings beside it.
+TEST_F(ShellProgramFile, TwoProgramsClosingAtOnceLeaveOneWholeState) {
+    PlaceStatefulPlugin();
+    const size_t size = 4u << 20;
+    const std::string first = StateHex(size, 11), second = StateHex(size, 22);
+    int firstWon = 0, secondWon = 0;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        WriteTextFile(ini, QuietDevices());
+        GiveState(size, 11);
+        Program one(program);
+        GiveState(size, 22);
+        Program two(program);
+        ASSERT_TRUE(one.Started() && two.Started());
+        HWND frames[2] = {WaitForWindow(L"Strings", 60000, one.Id()), WaitForWindow(L"Strings", 60000, two.Id())};
+        ASSERT_TRUE(frames[0] != nullptr && frames[1] != nullptr);
+        ::PostMessageW(frames[0], WM_CLOSE, 0, 0);
+        ::PostMessageW(frames[1], WM_CLOSE, 0, 0);
+        EXPECT_EQ(one.WaitForExit(60000), 0);
+        EXPECT_EQ(two.WaitForExit(60000), 0);
+        const std::string kept = KeptHex();
+        const bool whole = kept == first || kept == second;
+        EXPECT_TRUE(whole) << "neither state whole: " << kept.size() << " digits";
+        firstWon += kept == first ? 1 : 0;
+        secondWon += kept == second ? 1 : 0;
+        EXPECT_EQ(IniValue(ini, "device", "asio"), "-7") << "the settings stay";
+        EXPECT_EQ(FilesIn(folder.File(L"My Sounds")), (std::vector<std::wstring>{L"Strings.dll", L"Strings.exe", L"Strings.ini"}))
+            << "nothing else left";
+    }
+    std::printf("the first program's state kept %d times, the second's %d times\n", firstWon, secondWon);
+}
+
+// The Windows session ends while the program runs: the state is kept before
+// the system ends the program. A session end that is called off keeps the
+// program going, and its close keeps the state again.
+TEST_F(ShellProgramFile, KeepsTheStateWhenTheWindowsSessionEnds) {
+    PlaceStatefulPlugin();
+    const size_t size = 100000;
+    GiveState(size, 5);
+    const std::string state = StateHex(size, 5);
+    for (const bool sessionEnds : {true, false}) {
+        SCOPED_TRACE(sessionEnds ? "the session ends" : "the session end is called off");
+        WriteTextFile(ini, QuietDevices());
+        Program shell(program);
+        ASSERT_TRUE(shell.Started());
+        HWND frame = WaitForWindow(L"Strings", 60000, shell.Id());
+        ASSERT_NE(frame, nullptr);
+        DWORD_PTR answer = 0;
+        ASSERT_NE(::SendMessageTimeoutW(frame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &answer), 0);
+        EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "the program lets the session end";
+        ASSERT_NE(::SendMessageTimeoutW(frame, WM_ENDSESSION, sessionEnds ? TRUE : FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                        30000, &answer),
+                  0);
+        if (sessionEnds) {
+            shell.Kill();
+            EXPECT_TRUE(KeptHex() == state) << "kept before the end";
+        } else {
+            Pause(200);
+            EXPECT_TRUE(::IsWindowVisible(frame)) << "the program goes on";
+            WriteTextFile(ini, QuietDevices());
+            ::PostMessageW(frame, WM_CLOSE, 0, 0);
+            EXPECT_EQ(shell.WaitForExit(60000), 0);
+            EXPECT_TRUE(KeptHex() == state) << "kept again at the close";
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include "ProjectChunk.h"
 #include "ShellPaths.h"
 #include "ShellResources.h"
+#include "ShellProgramFixture.h"
 #include "ShellRig.h"
 #include "Signal.h"
 #include "TestAsioRig.h"
@@ -28,66 +29,6 @@
 
 namespace {
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::wstring TestPlugin(const char* kind) {
-    return WinePath(std::string(KORVO_TEST_PLUGINS) + "/test_plugin_" + kind + ".dll");
-}
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-class ShellProgram : public testing::Test {
-protected:
-    void SetUp() override {
-        driverIndex = TestDriverIndex();
-        ASSERT_GE(driverIndex, 0) << "the tests' driver is not listed";
-    }
-
-    std::wstring Program() const { return folder.File(L"Strings.exe"); }
-    std::wstring Ini() const { return folder.File(L"Strings.ini"); }
-    std::wstring Plugin() const { return folder.File(L"Strings.dll"); }
-
-    void PlacePlugin(const std::wstring& library) {
-        ASSERT_TRUE(::CopyFileW(library.c_str(), Plugin().c_str(), FALSE)) << "copy of the plug-in";
-    }
-    // The stateful plug-in beside the program, held loaded by the test so
-    // that its record outlives the program's unloading it.
-    PluginState* PlaceStatefulPlugin() {
-        PlacePlugin(TestPlugin("stateful"));
-        held = ::LoadLibraryW(Plugin().c_str());
-        if (held == nullptr) return nullptr;
-        auto get = reinterpret_cast<PluginState* (*)()>(
-            reinterpret_cast<void (*)()>(::GetProcAddress(held, "StateOfPlugin")));
-        PluginState* state = get != nullptr ? get() : nullptr;
-        if (state != nullptr) {
-            state->opcodeCount = 0;
-            state->setChunkCalls = 0;
-            state->getChunkSize = 0;
-            state->getChunkSeed = 0;
-            state->processWhileSuspended = 0;
-            state->suspendPauseMs = 0;
-        }
-        return state;
-    }
-    void TearDown() override {
-        if (held != nullptr) ::FreeLibrary(held);
-    }
-
-    // [device] for the tests' driver; more lines may follow.
-    std::string DeviceSection(int autosave, int midi = -1, int rate = 44100) const {
-        return "[device]\r\nasio=" + std::to_string(driverIndex) + "\r\nmidi=" + std::to_string(midi) +
-               "\r\nsamplerate=" + std::to_string(rate) + "\r\nautosave=" + std::to_string(autosave) + "\r\n";
-    }
-    static std::string ChunkSection(const std::string& size, const std::string& data) {
-        return "[VSTChunk]\r\nsize=" + size + "\r\ndata=" + data + "\r\n";
-    }
-
-    TestAsioRig rig;   // the driver's default setup, an empty record
-    TempFolder folder;
-    int driverIndex = -1;
-    HMODULE held = nullptr;
-};
-
 std::vector<VstInt32> Opcodes(const PluginState& state) {
     return std::vector<VstInt32>(state.opcodes, state.opcodes + state.opcodeCount.load());
 }
@@ -98,9 +39,6 @@ std::vector<std::pair<VstInt32, VstIntPtr>> Calls(const PluginState& state) {
     for (int32_t i = 0; i < state.opcodeCount.load(); ++i) calls.emplace_back(state.opcodes[i], state.values[i]);
     return calls;
 }
-
-// The Settings dialog's control, or null.
-HWND Control(HWND dialog, int id) { return ::GetDlgItem(dialog, id); }
 
 std::vector<std::wstring> ComboItems(HWND combo) {
     std::vector<std::wstring> items;
@@ -114,36 +52,6 @@ std::vector<std::wstring> ComboItems(HWND combo) {
 }
 
 int ComboSelection(HWND combo) { return static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
-
-// A dialog that has just appeared takes clicks once it is the active window.
-void WaitUntilActive(HWND dialog) {
-    for (int i = 0; i < 400 && ::GetForegroundWindow() != dialog; ++i) Pause(5);
-    Pause(50);
-}
-
-// Presses a dialog's button with the system's cursor, as a user does.
-void ClickButton(HWND dialog, int id) {
-    WaitUntilActive(dialog);
-    HWND button = Control(dialog, id);
-    RECT bounds;
-    ::GetWindowRect(button, &bounds);
-    POINT centre = {(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
-    ::ScreenToClient(dialog, &centre);
-    input::Click(dialog, centre.x, centre.y);
-}
-
-bool WaitUntilGone(HWND window) {
-    for (int i = 0; i < 2000 && ::IsWindow(window); ++i) Pause(5);
-    return !::IsWindow(window);
-}
-
-// Picks an entry of a drop-down list as the keyboard does: the list
-// notifies its dialog as it would for a user's choice.
-void Choose(HWND dialog, int id, int index) {
-    HWND combo = Control(dialog, id);
-    ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-}
 
 // The menu as the frame shows it: "title=id" per item, "-" for separators,
 // submenus in brackets.
@@ -196,26 +104,6 @@ float Peak(const std::vector<float>& samples, size_t from, size_t to) {
     return peak;
 }
 
-void FloatOutputs(TestAsioSetup& setup, int outputs) {
-    setup.outputs = outputs;
-    for (int i = 0; i < outputs; ++i) setup.outputTypes[i] = ASIOSTFloat32LSB;
-}
-
-// Settings from the menu: a driver list entry and a rate list entry chosen,
-// OK pressed. Returns once the program has acted on them.
-bool ChangeSettings(HWND frame, int asioEntry, int rateEntry) {
-    ::PostMessageW(frame, WM_COMMAND, ID_SETTINGS, 0);
-    HWND dialog = WaitForDialog(L"Settings", 30000);
-    if (dialog == nullptr) return false;
-    Choose(dialog, IDC_ASIO, asioEntry);
-    Choose(dialog, IDC_RATE, rateEntry);
-    ClickButton(dialog, IDOK);
-    if (!WaitUntilGone(dialog)) return false;
-    // Answered by the window's thread once it is back from the restart.
-    ::SendMessageW(frame, WM_NULL, 0, 0);
-    return true;
-}
-
 // One instrument whose key 69 sounds at 440 Hz: a square of period 100
 // frames recorded at 44000 Hz, root key 69, all keys.
 std::vector<uint8_t> A440Chunk(const TempFolder& folder) {
@@ -235,13 +123,6 @@ struct GivenState {
     VstIntPtr size;
     uint32_t hash;
 };
-
-// What the stateful plug-in gives as a state of more than 64 bytes.
-std::vector<uint8_t> LargeStateBytes(size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = LargeChunkByte(seed, i);
-    return bytes;
-}
 
 } // namespace
 
@@ -377,17 +258,18 @@ TEST_F(ShellProgram, KeepsThePluginsStateAcrossRuns) {
     EXPECT_EQ(IniValue(Ini(), "VSTChunk", "data"), "00AB10");
 
     // The next run hands the bytes back; at its end the plug-in has no state
-    // to give (size 0, then a null chunk): the saved one stays.
+    // to give (size 0): the saved one stays. The run after it, the user
+    // changes the state to 5 bytes.
     for (int run = 0; run < 2; ++run) {
         state->setChunkCalls = 0;
-        state->getChunkSize = run == 0 ? 0 : 5;
-        if (run == 1) state->getChunk[0] = 0;   // the answer's pointer stays, its size is what counts
+        state->getChunkSize = 0;
         {
             ShellRun next(Program());
             ASSERT_NE(next.WaitForFrame(), nullptr);
             EXPECT_EQ(state->setChunkCalls, 1);
             EXPECT_EQ(state->setChunkSize, 3);
             EXPECT_EQ(std::memcmp(state->setChunk, chunk, 3), 0);
+            if (run == 1) state->getChunkSize = 5;
             EXPECT_TRUE(next.Close());
         }
         if (run == 0) {
@@ -456,7 +338,7 @@ TEST_F(ShellProgram, KeepsAStateUpToTheLargestItRestoresAndTellsOnceOfALargerOne
     struct Run {
         const char* what;
         GivenState restored;          // size 0: nothing
-        VstIntPtr given;              // at the end
+        VstIntPtr given;              // made during the run, given at the end
         uint32_t seed;
         const std::wstring* box;      // null: none
         bool pictured;                // the box is pictured and answered by hand
@@ -475,8 +357,6 @@ TEST_F(ShellProgram, KeepsAStateUpToTheLargestItRestoresAndTellsOnceOfALargerOne
         SCOPED_TRACE(r.what);
         state->setChunkCalls = 0;
         state->setChunkHash = 0;
-        state->getChunkSize = r.given;
-        state->getChunkSeed = r.seed;
         std::vector<std::wstring> boxes;
         {
             std::unique_ptr<MessageBoxAnswerer> answerer;
@@ -489,15 +369,12 @@ TEST_F(ShellProgram, KeepsAStateUpToTheLargestItRestoresAndTellsOnceOfALargerOne
                 EXPECT_EQ(state->setChunkSize, r.restored.size);
                 EXPECT_EQ(state->setChunkHash, r.restored.hash);
             }
+            // What the user makes of it during the run.
+            state->getChunkSize = r.given;
+            state->getChunkSeed = r.seed;
             if (r.pictured) {
-                ::PostMessageW(frame, WM_CLOSE, 0, 0);
-                HWND box = WaitForDialog(L"Korvo Sampler", 30000);
-                ASSERT_NE(box, nullptr);
-                EXPECT_TRUE(::IsWindowVisible(frame)) << "told while the window stands";
-                WaitUntilActive(box);
-                EXPECT_TRUE(CaptureWholeWindow(box).SavePng(ScreenshotPath(L"shell-state-too-large")));
-                if (::FindWindowExW(box, nullptr, L"Static", r.box->c_str()) != nullptr) boxes.push_back(*r.box);
-                ClickButton(box, IDOK);
+                const std::wstring shown = CloseThroughBox(frame, L"shell-state-too-large", *r.box);
+                if (!shown.empty()) boxes.push_back(shown);
             }
             EXPECT_TRUE(run.Close());
             if (answerer) boxes = answerer->Texts();

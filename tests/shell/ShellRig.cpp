@@ -1,9 +1,11 @@
 #include "ShellRig.h"
 
 #include "AsioDriverList.h"
+#include "PluginState.h"
 #include "ShellApp.h"
 #include "TestAsioRig.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -122,6 +124,25 @@ std::string Hex(const uint8_t* bytes, size_t length) {
         text.push_back(digits[bytes[i] & 15]);
     }
     return text;
+}
+
+std::vector<uint8_t> LargeStateBytes(size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = LargeChunkByte(seed, i);
+    return bytes;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void SendMidi(CShellView* view, uint32_t message, uint32_t timestampMs) {

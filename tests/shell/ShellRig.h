@@ -11,6 +11,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ShellRun {
 public:
@@ -50,6 +51,10 @@ void WriteTextFile(const std::wstring& path, const std::string& text);
 std::string IniValue(const std::wstring& path, const char* section, const char* key);
 // Bytes as the INI file keeps them: two upper-case hex digits a byte.
 std::string Hex(const uint8_t* bytes, size_t length);
+// What the stateful test plug-in gives as a state of more than 64 bytes.
+std::vector<uint8_t> LargeStateBytes(size_t size, uint32_t seed);
+// The names of a folder's files (not its folders), in order.
+std::vector<std::wstring> FilesIn(const std::wstring& folder);
 
 // Delivers a short MIDI message to the program's input device as the
 // multimedia system's callback thread would.

@@ -11,6 +11,10 @@
 // The largest state the plug-in can give: beyond the largest a host keeps.
 constexpr size_t kLargeChunkRoom = 16u << 20;
 
+// "size:seed": the state (of more than 64 bytes) that the plug-in gives from
+// its start, for a host run as a program of its own.
+constexpr const char* kPluginStateVariable = "KORVO_TEST_PLUGIN_STATE";
+
 // Byte i of a state of more than 64 bytes: no period a cut or shift could hide in.
 inline uint8_t LargeChunkByte(uint32_t seed, size_t i) {
     const uint32_t x = static_cast<uint32_t>(i) * 2654435761u + seed;
@@ -34,6 +38,7 @@ struct PluginState {
     VstIntPtr setChunkSize;
     uint8_t setChunk[64];     // its first bytes
     uint32_t setChunkHash;    // of all its bytes
+    int32_t refuseChunk;      // nonzero: effSetChunk answers 0 (the state is not taken)
     VstIntPtr getChunkSize;   // what effGetChunk answers; 0: no state
     uint8_t getChunk[64];     // its bytes, up to 64 of them
     uint32_t getChunkSeed;    // beyond 64 bytes, byte i is LargeChunkByte(seed, i)

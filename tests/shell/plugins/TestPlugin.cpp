@@ -4,11 +4,13 @@
 // one with 33 outputs, and some whose entry point fails in each of the ways
 // a broken plug-in can (chosen by TEST_PLUGIN_KIND).
 #include "PluginState.h"
+#include "Recording.h"
 #include "VstInterface.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -23,17 +25,6 @@
 #define KIND_CATCHES_OWN 8
 #define KIND_STATEFUL 9
 #define KIND_WIDE 10
-
-struct RecordedMidi {
-    uint8_t status, data1, data2;
-    VstInt32 deltaFrames;
-};
-
-struct Recording {
-    std::atomic<uint32_t> count{0};
-    uint32_t blocks = 0;
-    RecordedMidi events[1 << 20];
-};
 
 namespace {
 
@@ -88,7 +79,7 @@ VstIntPtr Dispatch(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr value, void* p
             std::memcpy(gState.setChunk, ptr, length < 64 ? length : 64);
             gState.setChunkHash = ChunkHash(static_cast<const uint8_t*>(ptr), length);
         }
-        return 1;
+        return gState.refuseChunk != 0 ? 0 : 1;
     default:
         break;
     }
@@ -120,6 +111,18 @@ void Accumulate(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
             outputs[c][i] += static_cast<float>(c + 1) / 16.0f + (c < 4 ? inputs[c][i] : 0.0f);
     if (gState.suspended.load()) gState.processWhileSuspended.fetch_add(1);
     gState.processCalls.fetch_add(1);
+}
+
+// Run as a program of its own, the plug-in gives the state its environment
+// names, for tests that cannot reach its record.
+void GiveStateFromEnvironment() {
+    char text[64] = {};
+    const DWORD length = ::GetEnvironmentVariableA(kPluginStateVariable, text, sizeof text);
+    if (length == 0 || length >= sizeof text) return;
+    unsigned long size = 0, seed = 0;
+    if (std::sscanf(text, "%lu:%lu", &size, &seed) != 2 || size <= 64 || size > kLargeChunkRoom) return;
+    gState.getChunkSize = static_cast<VstIntPtr>(size);
+    gState.getChunkSeed = static_cast<uint32_t>(seed);
 }
 
 } // namespace
@@ -156,6 +159,7 @@ extern "C" AEffect* PluginEntry(audioMasterCallback host) {
     gEffect.flags = effFlagsIsSynth | effFlagsCanReplacing;
     gEffect.uniqueID = FourCC("TsTp");
 #if TEST_PLUGIN_KIND == KIND_STATEFUL
+    GiveStateFromEnvironment();
     gEffect.process = Accumulate;
     gEffect.processReplacing = nullptr;
     gEffect.numInputs = 4;
