@@ -67,11 +67,18 @@ public:
                FreeBytes() < room + 2 * kPage;
     }
     void Empty() { ::DeleteFileW(File(kFiller).c_str()); }
+    // The small volume itself, not the plain folder a machine that mounts
+    // nothing leaves there.
+    bool Mounted() const {
+        ULARGE_INTEGER total = {};
+        return ::GetDiskFreeSpaceExW(path_.c_str(), nullptr, &total, nullptr) && total.QuadPart <= kMostBytes;
+    }
 
     static constexpr const wchar_t* kFiller = L"filler.bin";
 
 private:
     static constexpr uint64_t kPage = 4096;
+    static constexpr uint64_t kMostBytes = 4u << 20;
     std::wstring path_;
 };
 
@@ -82,6 +89,7 @@ private:
 // left beside it, and the user is told once. With room enough it is kept.
 TEST_F(ShellProgram, OnAFullDiskTheKeptStateStaysAsItWasAndTheUserIsTold) {
     FullVolume volume;
+    if (!volume.Mounted()) GTEST_SKIP() << "this machine mounts no volume for a test";
     ASSERT_GT(volume.FreeBytes(), 1u << 20) << "the test volume is not mounted";
     home = volume.Path();
     PluginState* state = PlaceStatefulPlugin();
