@@ -41,6 +41,9 @@ constexpr KControlRange kEnvelopeTime{0, 2000, KControlRange::kSpan}; // ms
 // The knob reaches -30 dB; the parameter goes on down to a floor that is
 // silence (its 0.0 would be minus infinity).
 constexpr KControlRange kAmpSustain{-100, 0, KControlRange::kSpan};
+constexpr KControlRange kFilterEnvelopeTime{0, 5000, KControlRange::kSpan}; // ms
+// Percent of the cutoff: the parameter reaches 100, the knob 200.
+constexpr KControlRange kFilterSustain{0, 200, KControlRange::kSpan};
 constexpr KControlRange kCutoff{0, 100, KControlRange::kSpan};
 // Q 0 has no filter.
 constexpr KControlRange kResonance{0.1, 5, KControlRange::kSpan};

@@ -441,4 +441,27 @@ TEST_F(PlayerChunkTest, RestoresWhileTheAudioThreadRenders) {
     EXPECT_EQ(p->engine.instruments[0]->volume, 199 / 200.0);
 }
 
+// The chunk holds each layer's amplitude envelope and no filter envelope: a
+// song reopened on a fresh player keeps the filter envelope its bank brings.
+TEST_F(PlayerChunkTest, ARestoreKeepsTheBanksFilterEnvelope) {
+    KInstrument& in = rig.AddInstrument(0, 0, {1, 2}, rig.Wav(L"f.wav"));
+    for (KSampleZone* zone : {in.zones[0], in.zones[1]}) {
+        zone->filterAttack = 1000.0f;
+        zone->filterDecay = 500.0f;
+        zone->filterSustain = 30.0f;
+        zone->filterRelease = 250.0f;
+    }
+    set = rig.MakeSet();
+    const Chunk saved = Get(*PlayerRig::Player(set.library));
+    auto p = PlayerRig::Player(set.library);
+    ASSERT_EQ(p->setChunk(const_cast<uint8_t*>(saved.data()), 3712, false), 1);
+    for (int z = 0; z < 2; ++z) {
+        const KSampleZone& back = *p->engine.instruments[0]->zones[z];
+        EXPECT_EQ(back.filterAttack, 1000.0f) << z;
+        EXPECT_EQ(back.filterDecay, 500.0f) << z;
+        EXPECT_EQ(back.filterSustain, 30.0f) << z;
+        EXPECT_EQ(back.filterRelease, 250.0f) << z;
+    }
+}
+
 } // namespace
