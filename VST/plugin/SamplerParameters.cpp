@@ -94,6 +94,7 @@ void WriteParameter(KInstrument& in, int p, float value) {
             KSampleZone* zone = LoadShared(slot);
             if (zone == nullptr || zone->layer != in.currentLayer) continue;
             stale |= SetZoneField(*zone, p, v);
+            stale |= zone->ReachSustains();
         }
         if (stale != 0) in.MarkCoefficientsStale(stale);
     } else {

@@ -345,7 +345,10 @@ TEST_F(PlayerChunkTest, EveryValueIsHeldToItsControlsRange) {
             EXPECT_GE(taken, f.low) << what;
             EXPECT_LE(taken, f.high) << what;
             if (value == f.low || value == f.high) {
-                EXPECT_EQ(taken, value) << what << ": an end is kept";
+                // Under the zone's sustain of -3 dB a decay of 0 becomes 1 ms:
+                // the sustain is heard.
+                const double kept = std::string(f.name) == "decay" && value == 0.0 ? 1.0 : value;
+                EXPECT_EQ(taken, kept) << what << ": an end is kept";
             }
         }
     }
@@ -462,6 +465,46 @@ TEST_F(PlayerChunkTest, ARestoreKeepsTheBanksFilterEnvelope) {
         EXPECT_EQ(back.filterSustain, 30.0f) << z;
         EXPECT_EQ(back.filterRelease, 250.0f) << z;
     }
+}
+
+// A sustain below 0 dB that a chunk brings over a decay of 0 (which would
+// hold the level at the peak) gets a decay of 1 ms: the sustain is heard.
+TEST_F(PlayerChunkTest, ASustainTheChunkSetsIsHeard) {
+    rig.AddInstrument(0, 0, {1}, rig.Wav(L"h.wav"));
+    set = rig.MakeSet();
+    const float sustain = static_cast<float>(20.0 * std::log10(0.5));
+    auto level = [&](float decay, bool byChunk) {
+        auto p = PlayerRig::Player(set.library);
+        KSampleZone& zone = *p->engine.instruments[0]->zones[0];
+        if (byChunk) {
+            Chunk c = Get(*p);
+            Put<float>(c, Envelope(0, 1, 1), decay);
+            Put<float>(c, Envelope(0, 1, 2), sustain);
+            EXPECT_EQ(p->setChunk(c.data(), 3712, false), 1);
+            EXPECT_EQ(zone.ampDecay, 1.0f) << "the decay that reaches the sustain";
+        } else {
+            zone.ampDecay = decay;
+            zone.ampSustain = sustain;
+            p->engine.UpdateGains();
+        }
+        AEffect* e = p->getAeffect();
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+        SendMidi(e, 0x90, 60, 127);
+        double sum = 0.0;
+        int n = 0;
+        for (int block = 0; block < 32; ++block) {
+            Outputs out(512);
+            e->processReplacing(e, nullptr, out.pointers, 512);
+            if (block < 8) continue;
+            for (float v : out.data[0]) sum += double(v) * v;
+            n += 512;
+        }
+        p->close();
+        return std::sqrt(sum / n);
+    };
+    const double atPeak = level(0.0f, false), reached = level(1.0f, false);
+    ASSERT_LT(reached, 0.6 * atPeak);
+    EXPECT_NEAR(level(0.0f, true), reached, 0.01 * reached) << atPeak << " at the peak";
 }
 
 } // namespace
