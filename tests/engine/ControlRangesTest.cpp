@@ -36,8 +36,10 @@ struct StoredField {
 const StoredField kFields[] = {
     {"midiChannel", kInstrumentAt + 524, Width::U8, 0, 16, INSTRUMENT(midiChannel)},
     {"outputPair", kInstrumentAt + 525, Width::U8, 0, 3, INSTRUMENT(outputPair)},
-    {"bendRange", kInstrumentAt + 527, Width::U8, 0, 12, INSTRUMENT(bendRange)},
-    {"currentLayer", kInstrumentAt + 528, Width::I32, 1, 12, INSTRUMENT(currentLayer)},
+    // Any range data entry sets (the engine bends 12 semitones at most).
+    {"bendRange", kInstrumentAt + 527, Width::U8, 0, 127, INSTRUMENT(bendRange)},
+    // Layer 0, which no zone has, as automation selects it.
+    {"currentLayer", kInstrumentAt + 528, Width::I32, 0, 12, INSTRUMENT(currentLayer)},
     {"reverbSize", kInstrumentAt + 536, Width::F32, 0, 1, INSTRUMENT(reverbSize)},
     {"reverbDamp", kInstrumentAt + 540, Width::F32, 0, 1, INSTRUMENT(reverbDamp)},
     {"reverbSend", kInstrumentAt + 544, Width::F64, 0, 1, INSTRUMENT(reverbSend)},

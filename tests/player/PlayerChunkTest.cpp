@@ -176,7 +176,7 @@ TEST_F(PlayerChunkTest, AShortChunkOverwritesTheStartAndALongOneIsCut) {
     EXPECT_EQ(fresh->engine.instruments[0]->volume, 0.5);
     EXPECT_EQ(fresh->engine.instruments[1]->volume, 0.0) << "the rest of the buffer: zeros";
     EXPECT_EQ(fresh->engine.instruments[1]->midiChannel, 0);
-    EXPECT_EQ(fresh->engine.instruments[1]->currentLayer, 1) << "layer 0 is out of range: kept";
+    EXPECT_EQ(fresh->engine.instruments[1]->currentLayer, 0) << "layer 0, which no zone has";
     EXPECT_EQ(fresh->engine.instruments[1]->zones[0]->ampRelease, 0.0f);
 
     // After a chunk call the rest keeps that call's bytes.
@@ -205,9 +205,11 @@ TEST_F(PlayerChunkTest, OutOfRangeValuesKeepTheInstrumentsOwn) {
     for (const Case& c : {Case{"channel 16", 0, 16, 1, true}, Case{"channel 17", 0, 17, 1, false},
                           Case{"channel 255", 0, 255, 1, false}, Case{"pair 3", 1, 3, 1, true},
                           Case{"pair 4", 1, 4, 1, false}, Case{"layer 1", 4, 1, 4, true}, Case{"layer 12", 4, 12, 4, true},
-                          Case{"layer 0", 4, 0, 4, false}, Case{"layer 13", 4, 13, 4, false},
+                          Case{"layer 0", 4, 0, 4, true}, Case{"layer 13", 4, 13, 4, false},
                           Case{"layer -1", 4, -1, 4, false}, Case{"bend 0", 32, 0, 1, true},
-                          Case{"bend 12", 32, 12, 1, true}, Case{"bend 13", 32, 13, 1, false}}) {
+                          Case{"bend 12", 32, 12, 1, true}, Case{"bend 13", 32, 13, 1, true},
+                          Case{"bend 127", 32, 127, 1, true}, Case{"bend 128", 32, 128, 1, false},
+                          Case{"bend 255", 32, 255, 1, false}}) {
         PlayerRig r;
         r.AddInstrument(2, 1, {1}, r.Wav(L"v.wav"));
         const PlayerSet s = r.MakeSet();
