@@ -46,6 +46,10 @@ void HoldToControls(KZoneSettings& z, int64_t frameCount) {
     Hold(z.ampDecay, d.ampDecay, kEnvelopeTime);
     Hold(z.ampSustain, d.ampSustain, kAmpSustain);
     Hold(z.ampRelease, d.ampRelease, kEnvelopeTime);
+    Hold(z.filterAttack, d.filterAttack, kFilterEnvelopeTime);
+    Hold(z.filterDecay, d.filterDecay, kFilterEnvelopeTime);
+    Hold(z.filterSustain, d.filterSustain, kFilterSustain);
+    Hold(z.filterRelease, d.filterRelease, kFilterEnvelopeTime);
     Hold(z.cutoff, d.cutoff, kCutoff);
     Hold(z.resonance, d.resonance, kResonance);
     Hold(z.keyToCutoff, d.keyToCutoff, kKeyToCutoff);

@@ -1,9 +1,10 @@
 // The range of every stored value that a control sets (the editors' knobs,
-// digits and lists, and the automatable parameters), in one table for every
-// reader of records: the project, instrument and bank reader and the
-// player's state chunk. A value that comes from outside is taken through
-// its entry, so the engine never runs with a value no control gives: a send
-// or a volume far beyond its knob keeps the output pinned.
+// digits and lists, the automatable parameters, and the MIDI controllers
+// whose values the instrument keeps), in one table for every reader of
+// records: the project, instrument and bank reader and the player's state
+// chunk. A value that comes from outside is taken through its entry, so the
+// engine never runs with a value no control gives: a send or a volume far
+// beyond its knob keeps the output pinned.
 #pragma once
 
 #include <cmath>
@@ -24,8 +25,10 @@ struct KControlRange {
 namespace KControls {
 constexpr KControlRange kMidiChannel{0, 16, KControlRange::kList}; // 0 omni
 constexpr KControlRange kOutputPair{0, 3, KControlRange::kList};
-constexpr KControlRange kBendRange{0, 12, KControlRange::kList}; // 0 bends nothing
-constexpr KControlRange kCurrentLayer{1, 12, KControlRange::kList};
+// Data entry sets any 7-bit range; the engine bends 12 semitones at most.
+constexpr KControlRange kBendRange{0, 127, KControlRange::kList}; // 0 bends nothing
+// Automation selects layer 0, which no zone has: the instrument is silent.
+constexpr KControlRange kCurrentLayer{0, 12, KControlRange::kList};
 constexpr KControlRange kVolume{0, 1, KControlRange::kSpan};
 constexpr KControlRange kPan{0, 100, KControlRange::kSpan};
 constexpr KControlRange kReverbSend{0, 1, KControlRange::kSpan};
@@ -41,6 +44,9 @@ constexpr KControlRange kEnvelopeTime{0, 2000, KControlRange::kSpan}; // ms
 // The knob reaches -30 dB; the parameter goes on down to a floor that is
 // silence (its 0.0 would be minus infinity).
 constexpr KControlRange kAmpSustain{-100, 0, KControlRange::kSpan};
+constexpr KControlRange kFilterEnvelopeTime{0, 5000, KControlRange::kSpan}; // ms
+// Percent of the cutoff: the parameter reaches 100, the knob 200.
+constexpr KControlRange kFilterSustain{0, 200, KControlRange::kSpan};
 constexpr KControlRange kCutoff{0, 100, KControlRange::kSpan};
 // Q 0 has no filter.
 constexpr KControlRange kResonance{0.1, 5, KControlRange::kSpan};

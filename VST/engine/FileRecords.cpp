@@ -25,6 +25,11 @@ public:
     }
     void Wide(size_t at, const wchar_t (&text)[kPathLength]) { WideToUtf16Le(text, b_ + at, kPathLength); }
     void Bytes(size_t at, const char* v, size_t n) { std::memcpy(b_ + at, v, n); }
+    // Writes the tag; the fields it marks follow.
+    bool Tag(size_t at, const char (&tag)[5]) {
+        std::memcpy(b_ + at, tag, 4);
+        return true;
+    }
 
 private:
     void Put(size_t at, uint64_t v, int n) {
@@ -53,6 +58,8 @@ public:
     }
     void Wide(size_t at, wchar_t (&text)[kPathLength]) { Utf16LeToWide(b_ + at, kPathLength, text, kPathLength); }
     void Bytes(size_t at, char* v, size_t n) { std::memcpy(v, b_ + at, n); }
+    // Whether the tag is there: the fields it marks are read only then.
+    bool Tag(size_t at, const char (&tag)[5]) const { return std::memcmp(b_ + at, tag, 4) == 0; }
 
 private:
     uint64_t Get(size_t at, int n) const {
@@ -135,6 +142,15 @@ void ZoneFields(Io& io, Zone& r, int32_t version) {
     // Version 1300 inserts 16 reserved bytes and the four filter values here.
     const size_t shift = version == kConverterFileVersion ? 0 : 32;
     if (shift != 0) {
+        // The filter envelope lies in the reserved bytes, marked by a tag in
+        // the record's padding: other writers leave both zero, and readers
+        // before the envelope was stored pass over both.
+        if (io.Tag(668, "FENV")) {
+            io.F32(612, r.filterAttack);
+            io.F32(616, r.filterDecay);
+            io.F32(620, r.filterSustain);
+            io.F32(624, r.filterRelease);
+        }
         io.F32(628, r.cutoff);
         io.F32(632, r.resonance);
         io.F32(636, r.keyToCutoff);

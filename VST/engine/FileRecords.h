@@ -72,7 +72,8 @@ struct KInstrumentRecord {
 };
 
 // A zone's stored settings, shared by the zone itself and its file record.
-// Defaults are the zone's own (the filter values are absent in version 1000).
+// Defaults are the zone's own (the filter values are absent in version 1000,
+// the filter envelope also from version-1300 records without its tag).
 struct KZoneSettings {
     int64_t startFrame = 0;
     int64_t endFrame = 0;
@@ -89,6 +90,10 @@ struct KZoneSettings {
     float ampDecay = 0.0f;
     float ampSustain = 0.0f;
     float ampRelease = 300.0f;
+    float filterAttack = 0.0f;
+    float filterDecay = 0.0f;
+    float filterSustain = 100.0f; // percent
+    float filterRelease = 3000.0f;
     float cutoff = 100.0f;
     float resonance = 1.0f;
     float keyToCutoff = 0.0f;

@@ -43,8 +43,8 @@ void KInstrument::ResetReverb() {
     reverb.mode = 0.0f;
     // The last guard: whatever wrote the fields, the running reverb takes
     // them only in their range.
-    reverb.damp = ReverbSettingInRange(reverbDamp) * 0.4f;
-    reverb.roomSize = ReverbSettingInRange(reverbSize) * 0.28f + 0.7f;
+    reverb.damp = ReverbSettingInRange(LoadSetting(reverbDamp)) * 0.4f;
+    reverb.roomSize = ReverbSettingInRange(LoadSetting(reverbSize)) * 0.28f + 0.7f;
     reverb.Update();
 }
 
@@ -264,6 +264,7 @@ void KInstrument::RefreshStaleCoefficients() {
     if (staleCoefficients_.load(std::memory_order_relaxed) == 0) return;
     const uint32_t which = staleCoefficients_.exchange(0, std::memory_order_acquire);
     if (which & kGainTargets) UpdateGainTargets();
+    if (which & kReverbSettings) ResetReverb();
     const uint32_t zoneWhich = which & KSampleZone::kAllCoefficients;
     if (zoneWhich == 0) return;
     for (KSampleZone*& slot : zones)

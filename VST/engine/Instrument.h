@@ -62,8 +62,10 @@ public:
     // The output gains the instrument ramps to, from volume, expression and
     // pan. The audio thread, or any thread inside a hold.
     void UpdateGainTargets();
-    // With KSampleZone's coefficients: the gain targets.
+    // With KSampleZone's coefficients: the gain targets, and the running
+    // reverb's settings from size and damp (ResetReverb).
     static constexpr uint32_t kGainTargets = 1u << 31;
+    static constexpr uint32_t kReverbSettings = 1u << 30;
     // Any thread that changed instrument or zone fields outside a hold (host
     // automation, the editor): the zones' coefficients named
     // (KSampleZone::Coefficient), and the gain targets with kGainTargets,

@@ -126,8 +126,7 @@ void FillZoneRecord(KZoneRecord& r, const KSampleZone& z) {
 void ApplyZoneRecord(KSampleZone& z, const KZoneRecord& r) {
     static_cast<KZoneSettings&>(z) = r;
     HoldToControls(z, z.frameCount);
-    // A sustain below 0 dB needs a decay to get there.
-    if (z.ampSustain < 0.0f && z.ampDecay == 0.0f) z.ampDecay = 1.0f;
+    z.ReachSustains();
 }
 
 int SavedZoneCount(const KInstrument& in) {

@@ -175,6 +175,19 @@ void KSampleZone::UpdateCoefficients(int rate, uint32_t which) {
     }
 }
 
+uint32_t KSampleZone::ReachSustains() {
+    uint32_t stale = 0;
+    if (LoadSetting(ampSustain) != 0.0f && LoadSetting(ampDecay) == 0.0f) {
+        StoreSetting(ampDecay, 1.0f);
+        stale |= kAmpDecayCoef;
+    }
+    if (LoadSetting(filterSustain) != 100.0f && LoadSetting(filterDecay) == 0.0f) {
+        StoreSetting(filterDecay, 1.0f);
+        stale |= kFilterDecayCoef;
+    }
+    return stale;
+}
+
 void MonoToStereo(int64_t frames, float* buffer) {
     for (int64_t i = frames - 1; i >= 1; --i) {
         buffer[2 * i] = buffer[i];

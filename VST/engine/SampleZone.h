@@ -78,6 +78,12 @@ public:
     // Editor, or the audio thread before a block (host automation): the
     // coefficients named in which, from the zone's settings at this rate.
     void UpdateCoefficients(int rate, uint32_t which = kAllCoefficients);
+    // An envelope with a decay of 0 stays at its peak, so a sustain away
+    // from the peak (amplitude below 0 dB, filter other than 100 %) would
+    // never be heard: its decay becomes 1 ms. Every writer of a sustain or
+    // a decay calls it after the write (editors, automation, file and chunk
+    // reads); returns the coefficients that then need working out again.
+    uint32_t ReachSustains();
 
     // The stored positions' loop (KPlayRange). Any thread, as the three
     // below.
@@ -104,11 +110,6 @@ public:
     // A zone of the moment (the editor's audition): it plays but is never
     // written into a project, instrument, bank or state chunk.
     uint8_t notSaved = 0;
-    // The filter envelope is not stored: every zone starts with these.
-    float filterAttack = 0.0f;
-    float filterDecay = 0.0f;
-    float filterSustain = 100.0f;
-    float filterRelease = 3000.0f;
     // kPreloadFrames interleaved stereo frames, locked, after the range they
     // were filled for (RangeOf). Voices take it when they start (LoadShared)
     // and keep it to their end.

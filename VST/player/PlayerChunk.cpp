@@ -54,6 +54,7 @@ void ApplySlotState(KInstrument& instrument, const KPlayerSlotState& state) {
         TakeInRange(zone->ampDecay, envelope[KPlayerSlotState::kDecay], kEnvelopeTime);
         TakeInRange(zone->ampSustain, envelope[KPlayerSlotState::kSustain], kAmpSustain);
         TakeInRange(zone->ampRelease, envelope[KPlayerSlotState::kRelease], kEnvelopeTime);
+        zone->ReachSustains();
     }
 }
 

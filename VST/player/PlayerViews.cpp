@@ -110,8 +110,7 @@ void KPlayerGUI::WriteControls() {
             StoreSetting(zone.*e.field, ShownControl(e.control)->GetValue());
             wrote = true;
         }
-        // A sustain below 0 dB needs a decay to get there (as a load makes it).
-        if (wrote && zone.ampSustain < 0.0f && zone.ampDecay == 0.0f) StoreSetting(zone.ampDecay, 1.0f);
+        if (wrote) zone.ReachSustains();
     });
 
     // The displays show what the knobs now hold, also on a layer without

@@ -94,6 +94,7 @@ void WriteParameter(KInstrument& in, int p, float value) {
             KSampleZone* zone = LoadShared(slot);
             if (zone == nullptr || zone->layer != in.currentLayer) continue;
             stale |= SetZoneField(*zone, p, v);
+            stale |= zone->ReachSustains();
         }
         if (stale != 0) in.MarkCoefficientsStale(stale);
     } else {
@@ -103,12 +104,15 @@ void WriteParameter(KInstrument& in, int p, float value) {
         case 2: in.currentLayer = static_cast<int32_t>(v * 12.0); break;
         case 11: in.reverbOn = value == 1.0f ? 1 : 0; break;
         case 12: in.reverbSend = v; break;
-        case 13: in.reverbSize = value; break;
-        case 14: in.reverbDamp = value; break;
+        case 13: StoreSetting(in.reverbSize, value); break;
+        case 14: StoreSetting(in.reverbDamp, value); break;
         default: break;
         }
-        // Worked out by the audio thread, the gains' one writer.
-        in.MarkCoefficientsStale(KInstrument::kGainTargets);
+        // Worked out by the audio thread, the gains' and the running
+        // reverb's one writer: what is heard is what a reload brings.
+        uint32_t stale = KInstrument::kGainTargets;
+        if (p == 13 || p == 14) stale |= KInstrument::kReverbSettings;
+        in.MarkCoefficientsStale(stale);
     }
 }
 

@@ -285,10 +285,7 @@ void KSamplerGUI::WriteEnvelopes(KInstrument& in) {
             wrote = true;
         }
         if (!wrote) continue;
-        // A sustain below 0 dB needs a decay to get there.
-        if (zone->ampSustain < 0.0f && zone->ampDecay == 0.0f) StoreSetting(zone->ampDecay, 1.0f);
-        // Never true (the filter sustain is 0..200 %); kept as the rule reads.
-        if (zone->filterSustain < 0.0f && zone->filterDecay == 0.0f) StoreSetting(zone->filterDecay, 1.0f);
+        zone->ReachSustains();
         for (Control& c : controls)
             if (c.display != nullptr) c.display->SetValueSilently(zone->*c.field);
     }

@@ -36,8 +36,10 @@ struct StoredField {
 const StoredField kFields[] = {
     {"midiChannel", kInstrumentAt + 524, Width::U8, 0, 16, INSTRUMENT(midiChannel)},
     {"outputPair", kInstrumentAt + 525, Width::U8, 0, 3, INSTRUMENT(outputPair)},
-    {"bendRange", kInstrumentAt + 527, Width::U8, 0, 12, INSTRUMENT(bendRange)},
-    {"currentLayer", kInstrumentAt + 528, Width::I32, 1, 12, INSTRUMENT(currentLayer)},
+    // Any range data entry sets (the engine bends 12 semitones at most).
+    {"bendRange", kInstrumentAt + 527, Width::U8, 0, 127, INSTRUMENT(bendRange)},
+    // Layer 0, which no zone has, as automation selects it.
+    {"currentLayer", kInstrumentAt + 528, Width::I32, 0, 12, INSTRUMENT(currentLayer)},
     {"reverbSize", kInstrumentAt + 536, Width::F32, 0, 1, INSTRUMENT(reverbSize)},
     {"reverbDamp", kInstrumentAt + 540, Width::F32, 0, 1, INSTRUMENT(reverbDamp)},
     {"reverbSend", kInstrumentAt + 544, Width::F64, 0, 1, INSTRUMENT(reverbSend)},
@@ -58,6 +60,10 @@ const StoredField kFields[] = {
     {"ampDecay", kZoneAt + 600, Width::F32, 0, 2000, ZONE(ampDecay)},
     {"ampSustain", kZoneAt + 604, Width::F32, -100, 0, ZONE(ampSustain)},
     {"ampRelease", kZoneAt + 608, Width::F32, 0, 2000, ZONE(ampRelease)},
+    {"filterAttack", kZoneAt + 612, Width::F32, 0, 5000, ZONE(filterAttack)},
+    {"filterDecay", kZoneAt + 616, Width::F32, 0, 5000, ZONE(filterDecay)},
+    {"filterSustain", kZoneAt + 620, Width::F32, 0, 200, ZONE(filterSustain)},
+    {"filterRelease", kZoneAt + 624, Width::F32, 0, 5000, ZONE(filterRelease)},
     {"cutoff", kZoneAt + 628, Width::F32, 0, 100, ZONE(cutoff)},
     {"resonance", kZoneAt + 632, Width::F32, 0.1f, 5, ZONE(resonance)},
     {"keyToCutoff", kZoneAt + 636, Width::F32, -10, 10, ZONE(keyToCutoff)},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -61,6 +62,10 @@ TEST_F(ProjectFileTest, RecordsLieAtTheirOffsets) {
     z.ampDecay = 2;
     z.ampSustain = -4;
     z.ampRelease = 5;
+    z.filterAttack = 6;
+    z.filterDecay = 7;
+    z.filterSustain = 8;
+    z.filterRelease = 9;
     z.cutoff = 66;
     z.resonance = 2.5f;
     z.keyToCutoff = 0.5f;
@@ -122,7 +127,13 @@ TEST_F(ProjectFileTest, RecordsLieAtTheirOffsets) {
         {"decay", 2, [&] { return F32At(b, zone + 600); }},
         {"sustain", -4, [&] { return F32At(b, zone + 604); }},
         {"release", 5, [&] { return F32At(b, zone + 608); }},
-        {"reserved", 0, [&] { return static_cast<double>(I64At(b, zone + 612) | I64At(b, zone + 620)); }},
+        {"filter attack", 6, [&] { return F32At(b, zone + 612); }},
+        {"filter decay", 7, [&] { return F32At(b, zone + 616); }},
+        {"filter sustain", 8, [&] { return F32At(b, zone + 620); }},
+        {"filter release", 9, [&] { return F32At(b, zone + 624); }},
+        {"filter envelope tag", 1, [&] { return std::memcmp(b.data() + zone + 668, "FENV", 4) == 0; }},
+        {"padding before the tag", 0, [&] { return b[zone + 665] | b[zone + 666] | b[zone + 667]; }},
+        {"padding after the tag", 0, [&] { return static_cast<double>(I64At(b, zone + 672)); }},
         {"cutoff", 66, [&] { return F32At(b, zone + 628); }},
         {"resonance", 2.5, [&] { return F32At(b, zone + 632); }},
         {"key to cutoff", 0.5, [&] { return F32At(b, zone + 636); }},
@@ -164,6 +175,103 @@ TEST_F(ProjectFileTest, SustainBelowZeroWithoutDecayGetsOneMillisecond) {
     Loader l;
     ASSERT_TRUE(l.Load(path));
     EXPECT_EQ(l.engine.instruments[0]->zones[0]->ampDecay, 1.0f);
+}
+
+// The filter envelope as the editor's knobs and the parameters set it comes
+// back from every file: project, instrument file, and a bank as the
+// player's reader reads it.
+TEST_F(ProjectFileTest, TheFilterEnvelopeComesBackFromEveryFile) {
+    struct Envelope {
+        float attack, decay, sustain, release;
+    };
+    const Envelope envelopes[] = {
+        {1000, 500, 30, 250},     // the parameters at 0.2, 0.1, 0.3, 0.05
+        {5000, 5000, 200, 5000},  // the knobs' top
+        {0, 0, 100, 0},           // their bottom, the sustain at the peak
+        {0, 5000, 0, 0},
+    };
+    const struct {
+        const wchar_t* name;
+        bool embed;
+        int instrument;
+        KSamplerEngine::Reader reader;
+    } files[] = {{L"f.kss", false, -1, KSamplerEngine::Reader::Sampler},
+                 {L"f.kis", false, 0, KSamplerEngine::Reader::Sampler},
+                 {L"f.ksb", true, -1, KSamplerEngine::Reader::Player}};
+    const int slot = rig.AddInstrument();
+    AddZone(slot, Wav(L"f.wav"));
+    KSampleZone& z = *rig.Zone(slot, 0);
+    for (const Envelope& e : envelopes) {
+        z.filterAttack = e.attack;
+        z.filterDecay = e.decay;
+        z.filterSustain = e.sustain;
+        z.filterRelease = e.release;
+        for (const auto& f : files) {
+            const std::string what = WideToUtf8(f.name) + " with " + std::to_string(e.attack) + "/" +
+                                     std::to_string(e.decay) + "/" + std::to_string(e.sustain) + "/" +
+                                     std::to_string(e.release);
+            const std::wstring path = rig.folder.File(f.name);
+            ASSERT_TRUE(Save(path, f.embed, false, f.instrument)) << what;
+            Loader l;
+            ASSERT_TRUE(l.engine.LoadFile(path.c_str(), l.job, false, f.reader)) << what;
+            ASSERT_EQ(l.engine.instrumentCount, 1) << what;
+            const KSampleZone& back = *l.engine.instruments[0]->zones[0];
+            EXPECT_EQ(back.filterAttack, e.attack) << what;
+            EXPECT_EQ(back.filterDecay, e.decay) << what;
+            EXPECT_EQ(back.filterSustain, e.sustain) << what;
+            EXPECT_EQ(back.filterRelease, e.release) << what;
+        }
+    }
+}
+
+// A zone record without the filter envelope's tag (written before the
+// envelope was stored, or by another writer that leaves the bytes zero)
+// loads with the zone's defaults; a tag over damaged values has them held
+// to the knobs' ranges.
+TEST_F(ProjectFileTest, FilterEnvelopeBytesAreReadOnlyUnderTheirTag) {
+    const int slot = rig.AddInstrument();
+    AddZone(slot, Wav(L"t.wav"));
+    KSampleZone& z = *rig.Zone(slot, 0);
+    z.filterAttack = 1000;
+    z.filterDecay = 500;
+    z.filterSustain = 30;
+    z.filterRelease = 250;
+    const std::wstring path = rig.folder.File(L"t.kss");
+    ASSERT_TRUE(Save(path));
+    const Bytes saved = ReadBytes(path);
+    const size_t zone = 20 + 3668 + 6824;
+    ASSERT_EQ(saved.size(), zone + 680);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        bool tag;
+        float stored; // into all four, unless NaN and the tag is off
+        float attack, decay, sustain, release;
+    };
+    const Case cases[] = {
+        {"zeros without the tag", false, 0.0f, 0, 0, 100, 3000},
+        {"values without the tag", false, nan, 0, 0, 100, 3000},
+        {"the tag over NaN", true, nan, 0, 0, 100, 3000},
+        {"the tag over infinity", true, inf, 0, 0, 100, 3000},
+        {"the tag over huge values", true, 1e30f, 5000, 5000, 200, 5000},
+        // A sustain away from the peak gets its decay of 1 ms.
+        {"the tag over huge negative values", true, -1e30f, 0, 1, 0, 0},
+        {"the tag over zeros", true, 0.0f, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes b = saved;
+        if (!c.tag) std::memset(b.data() + zone + 668, 0, 4);
+        if (c.tag || c.stored == c.stored)
+            for (size_t at = 612; at < 628; at += 4) std::memcpy(b.data() + zone + at, &c.stored, 4);
+        ASSERT_TRUE(WriteBytes(path, b));
+        Loader l;
+        ASSERT_TRUE(l.Load(path)) << c.what;
+        const KSampleZone& back = *l.engine.instruments[0]->zones[0];
+        EXPECT_EQ(back.filterAttack, c.attack) << c.what;
+        EXPECT_EQ(back.filterDecay, c.decay) << c.what;
+        EXPECT_EQ(back.filterSustain, c.sustain) << c.what;
+        EXPECT_EQ(back.filterRelease, c.release) << c.what;
+    }
 }
 
 // The editor's audition zone plays but is no part of the user's work: no
@@ -264,6 +372,7 @@ TEST_F(ProjectFileTest, Version1000LoadsAndOtherVersionsAreRefused) {
         zr.fineTune = -14;
         zr.rootKey = 48;
         zr.cutoff = 5; // not in version 1000: must not be read
+        zr.filterAttack = 5;
         Bytes zone(KZoneRecord::kSize1000);
         EncodeZone(zr, zone.data(), kConverterFileVersion);
         file.insert(file.end(), zone.begin(), zone.end());
@@ -294,6 +403,7 @@ TEST_F(ProjectFileTest, Version1000LoadsAndOtherVersionsAreRefused) {
     EXPECT_EQ(z.fineTune, -14);
     EXPECT_EQ(z.rootKey, 48);
     EXPECT_EQ(z.cutoff, 100.0f);
+    EXPECT_EQ(z.filterAttack, 0.0f);
     EXPECT_EQ(l.prompts, 0);
 
     for (int32_t version : {999, 1400, 0, 1299}) {
@@ -567,8 +677,8 @@ TEST_F(ProjectFileTest, TheSameStateGivesTheSameBytesInBothBuilds) {
     };
     const uint64_t project = fnv(ReadBytes(L"fixed.kss")), bank = fnv(ReadBytes(L"fixed.ksb"));
     fs::current_path(previous);
-    EXPECT_EQ(project, 0xba1bbfc51b643760ull);
-    EXPECT_EQ(bank, 0x1a750d55b3ec1302ull);
+    EXPECT_EQ(project, 0x6bd800e08eee39a7ull);
+    EXPECT_EQ(bank, 0x83099eea3b960f25ull);
 }
 
 // Damaged and hostile files load without crash, hang or sanitizer report.

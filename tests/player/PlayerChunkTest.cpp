@@ -176,7 +176,7 @@ TEST_F(PlayerChunkTest, AShortChunkOverwritesTheStartAndALongOneIsCut) {
     EXPECT_EQ(fresh->engine.instruments[0]->volume, 0.5);
     EXPECT_EQ(fresh->engine.instruments[1]->volume, 0.0) << "the rest of the buffer: zeros";
     EXPECT_EQ(fresh->engine.instruments[1]->midiChannel, 0);
-    EXPECT_EQ(fresh->engine.instruments[1]->currentLayer, 1) << "layer 0 is out of range: kept";
+    EXPECT_EQ(fresh->engine.instruments[1]->currentLayer, 0) << "layer 0, which no zone has";
     EXPECT_EQ(fresh->engine.instruments[1]->zones[0]->ampRelease, 0.0f);
 
     // After a chunk call the rest keeps that call's bytes.
@@ -205,9 +205,11 @@ TEST_F(PlayerChunkTest, OutOfRangeValuesKeepTheInstrumentsOwn) {
     for (const Case& c : {Case{"channel 16", 0, 16, 1, true}, Case{"channel 17", 0, 17, 1, false},
                           Case{"channel 255", 0, 255, 1, false}, Case{"pair 3", 1, 3, 1, true},
                           Case{"pair 4", 1, 4, 1, false}, Case{"layer 1", 4, 1, 4, true}, Case{"layer 12", 4, 12, 4, true},
-                          Case{"layer 0", 4, 0, 4, false}, Case{"layer 13", 4, 13, 4, false},
+                          Case{"layer 0", 4, 0, 4, true}, Case{"layer 13", 4, 13, 4, false},
                           Case{"layer -1", 4, -1, 4, false}, Case{"bend 0", 32, 0, 1, true},
-                          Case{"bend 12", 32, 12, 1, true}, Case{"bend 13", 32, 13, 1, false}}) {
+                          Case{"bend 12", 32, 12, 1, true}, Case{"bend 13", 32, 13, 1, true},
+                          Case{"bend 127", 32, 127, 1, true}, Case{"bend 128", 32, 128, 1, false},
+                          Case{"bend 255", 32, 255, 1, false}}) {
         PlayerRig r;
         r.AddInstrument(2, 1, {1}, r.Wav(L"v.wav"));
         const PlayerSet s = r.MakeSet();
@@ -345,7 +347,10 @@ TEST_F(PlayerChunkTest, EveryValueIsHeldToItsControlsRange) {
             EXPECT_GE(taken, f.low) << what;
             EXPECT_LE(taken, f.high) << what;
             if (value == f.low || value == f.high) {
-                EXPECT_EQ(taken, value) << what << ": an end is kept";
+                // Under the zone's sustain of -3 dB a decay of 0 becomes 1 ms:
+                // the sustain is heard.
+                const double kept = std::string(f.name) == "decay" && value == 0.0 ? 1.0 : value;
+                EXPECT_EQ(taken, kept) << what << ": an end is kept";
             }
         }
     }
@@ -439,6 +444,69 @@ TEST_F(PlayerChunkTest, RestoresWhileTheAudioThreadRenders) {
     stop = true;
     audio.join();
     EXPECT_EQ(p->engine.instruments[0]->volume, 199 / 200.0);
+}
+
+// The chunk holds each layer's amplitude envelope and no filter envelope: a
+// song reopened on a fresh player keeps the filter envelope its bank brings.
+TEST_F(PlayerChunkTest, ARestoreKeepsTheBanksFilterEnvelope) {
+    KInstrument& in = rig.AddInstrument(0, 0, {1, 2}, rig.Wav(L"f.wav"));
+    for (KSampleZone* zone : {in.zones[0], in.zones[1]}) {
+        zone->filterAttack = 1000.0f;
+        zone->filterDecay = 500.0f;
+        zone->filterSustain = 30.0f;
+        zone->filterRelease = 250.0f;
+    }
+    set = rig.MakeSet();
+    const Chunk saved = Get(*PlayerRig::Player(set.library));
+    auto p = PlayerRig::Player(set.library);
+    ASSERT_EQ(p->setChunk(const_cast<uint8_t*>(saved.data()), 3712, false), 1);
+    for (int z = 0; z < 2; ++z) {
+        const KSampleZone& back = *p->engine.instruments[0]->zones[z];
+        EXPECT_EQ(back.filterAttack, 1000.0f) << z;
+        EXPECT_EQ(back.filterDecay, 500.0f) << z;
+        EXPECT_EQ(back.filterSustain, 30.0f) << z;
+        EXPECT_EQ(back.filterRelease, 250.0f) << z;
+    }
+}
+
+// A sustain below 0 dB that a chunk brings over a decay of 0 (which would
+// hold the level at the peak) gets a decay of 1 ms: the sustain is heard.
+TEST_F(PlayerChunkTest, ASustainTheChunkSetsIsHeard) {
+    rig.AddInstrument(0, 0, {1}, rig.Wav(L"h.wav"));
+    set = rig.MakeSet();
+    const float sustain = static_cast<float>(20.0 * std::log10(0.5));
+    auto level = [&](float decay, bool byChunk) {
+        auto p = PlayerRig::Player(set.library);
+        KSampleZone& zone = *p->engine.instruments[0]->zones[0];
+        if (byChunk) {
+            Chunk c = Get(*p);
+            Put<float>(c, Envelope(0, 1, 1), decay);
+            Put<float>(c, Envelope(0, 1, 2), sustain);
+            EXPECT_EQ(p->setChunk(c.data(), 3712, false), 1);
+            EXPECT_EQ(zone.ampDecay, 1.0f) << "the decay that reaches the sustain";
+        } else {
+            zone.ampDecay = decay;
+            zone.ampSustain = sustain;
+            p->engine.UpdateGains();
+        }
+        AEffect* e = p->getAeffect();
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+        SendMidi(e, 0x90, 60, 127);
+        double sum = 0.0;
+        int n = 0;
+        for (int block = 0; block < 32; ++block) {
+            Outputs out(512);
+            e->processReplacing(e, nullptr, out.pointers, 512);
+            if (block < 8) continue;
+            for (float v : out.data[0]) sum += double(v) * v;
+            n += 512;
+        }
+        p->close();
+        return std::sqrt(sum / n);
+    };
+    const double atPeak = level(0.0f, false), reached = level(1.0f, false);
+    ASSERT_LT(reached, 0.6 * atPeak);
+    EXPECT_NEAR(level(0.0f, true), reached, 0.01 * reached) << atPeak << " at the peak";
 }
 
 } // namespace

@@ -226,4 +226,25 @@ TEST_F(SamplerChunkTest, ADamagedProjectFileLeavesTheProject) {
     EXPECT_TRUE(ChunkOf(*plugin) == good);
 }
 
+// The filter envelope that automation sets comes back in a fresh instance
+// from the state chunk, as the host reads it (parameters 7 to 10).
+TEST_F(SamplerChunkTest, TheFilterEnvelopeComesBackFromTheChunk) {
+    const float set[] = {0.2f, 0.1f, 0.3f, 0.05f};
+    for (int p = 0; p < 4; ++p) plugin->setParameter(7 + p, set[p]);
+    Chunk chunk = ChunkOf(*plugin);
+    auto fresh = std::make_unique<KSamplerVST>(QuietHost);
+    fresh->pluginFolder = folder.Path() + L"/";
+    ASSERT_EQ(fresh->setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()), false), 1);
+    for (int p = 0; p < 4; ++p) EXPECT_NEAR(fresh->getParameter(7 + p), set[p], 1e-6) << "parameter " << 7 + p;
+    // As the parameters scale them: 1000 and 500 ms, 30 %, 250 ms.
+    auto scaled = [&](int p, double scale) { return static_cast<float>(set[p] * scale); };
+    for (int z = 0; z < 2; ++z) {
+        const KSampleZone& back = *fresh->engine.instruments[0]->zones[z];
+        EXPECT_EQ(back.filterAttack, scaled(0, 5000.0)) << z;
+        EXPECT_EQ(back.filterDecay, scaled(1, 5000.0)) << z;
+        EXPECT_EQ(back.filterSustain, scaled(2, 100.0)) << z;
+        EXPECT_EQ(back.filterRelease, scaled(3, 5000.0)) << z;
+    }
+}
+
 } // namespace

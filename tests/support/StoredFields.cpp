@@ -37,6 +37,10 @@ void FillStoredFields(KSampleZone& z) {
     z.ampDecay = 40.0f;
     z.ampSustain = -12.0f;
     z.ampRelease = 900.0f;
+    z.filterAttack = 1000.0f;
+    z.filterDecay = 500.0f;
+    z.filterSustain = 30.0f;
+    z.filterRelease = 250.0f;
     z.cutoff = 40.0f;
     z.resonance = 3.5f;
     z.keyToCutoff = 0.75f;
@@ -106,6 +110,10 @@ std::vector<std::string> StoredFieldsDiffer(const KSampleZone& a, const KSampleZ
         {"ampDecay", a.ampDecay, b.ampDecay},
         {"ampSustain", a.ampSustain, b.ampSustain},
         {"ampRelease", a.ampRelease, b.ampRelease},
+        {"filterAttack", a.filterAttack, b.filterAttack},
+        {"filterDecay", a.filterDecay, b.filterDecay},
+        {"filterSustain", a.filterSustain, b.filterSustain},
+        {"filterRelease", a.filterRelease, b.filterRelease},
         {"cutoff", a.cutoff, b.cutoff},
         {"resonance", a.resonance, b.resonance},
         {"keyToCutoff", a.keyToCutoff, b.keyToCutoff},
