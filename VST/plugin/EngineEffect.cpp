@@ -57,7 +57,7 @@ void KEngineEffect::FollowHostPace(VstInt32 frames) {
     // A bounce renders faster than the disk streams, and so may a host that
     // does not say what it does: asked once a block.
     const VstInt32 level = getCurrentProcessLevel();
-    const bool unpaced = pace_.Arrived(frames, paceRate_.load(std::memory_order_relaxed), MilliTime());
+    const bool unpaced = pace_.Arrived(frames, paceRate_.load(std::memory_order_relaxed), engine.streamWait.Now());
     engine.SetOffline(level == kVstProcessLevelOffline || (level == kVstProcessLevelUnknown && unpaced));
 }
 

@@ -82,7 +82,7 @@ TEST(HostPace, VoicesWaitForTheDiskOnlyWhereTheHostRendersAheadOfRealTime) {
 
         // Long enough for the host's pace to be judged.
         RenderSilence(e, 1.2, c.paced);
-        EXPECT_EQ(p->engine.streamWait.Offline(), c.waits);
+        EXPECT_EQ(p->engine.streamWait.Budget() > 0, c.waits);
         if (c.waits) {
             // Past the preload into three halves of the ring.
             EXPECT_EQ(GapFrames(e, 160), 0);
