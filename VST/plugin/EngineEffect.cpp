@@ -36,12 +36,15 @@ bool KEngineEffect::RenderUnlessBusy(float** outputs, VstInt32 frames) {
         // wait, in their order, for the first frame of the next real block.
         for (int32_t i = 0; i < midiQueue.count; ++i) midiQueue.events[i].deltaFrames = 0;
         editorMidi_.DueAtNextBlock();
+        lead_.Restart();
         return false;
     }
     FollowHostPace(frames);
     std::memcpy(&engine.events, &midiQueue, sizeof midiQueue);
     const int fromEditor = editorMidi_.Peek(engine.events);
-    if (!engine.Process(outputs, frames)) return true; // an edit holds the engine: next block
+    const bool rendered = engine.Process(outputs, frames);
+    lead_.Done(engine.streamWait.Now());
+    if (!rendered) return true; // an edit holds the engine: next block
     midiQueue.count = 0;
     editorMidi_.Take(fromEditor);
     return true;
@@ -57,13 +60,32 @@ void KEngineEffect::FollowHostPace(VstInt32 frames) {
     // A bounce renders faster than the disk streams, and so may a host that
     // does not say what it does: asked once a block.
     const VstInt32 level = getCurrentProcessLevel();
-    const bool unpaced = pace_.Arrived(frames, paceRate_.load(std::memory_order_relaxed), engine.streamWait.Now());
-    engine.SetOffline(level == kVstProcessLevelOffline || (level == kVstProcessLevelUnknown && unpaced));
+    if (leadRestart_.exchange(false, std::memory_order_acquire)) lead_.Restart();
+    uint32_t budget = 0;
+    if (level == kVstProcessLevelOffline) {
+        budget = KStreamWait::kUnbounded;
+    } else if (level == kVstProcessLevelUnknown) {
+        KHostLead::Transport transport;
+        if (const VstTimeInfo* info = getTimeInfo(0)) {
+            transport.known = true;
+            transport.playing = (info->flags & kVstTransportPlaying) != 0;
+            transport.changed = (info->flags & kVstTransportChanged) != 0;
+            transport.position = info->samplePos;
+        }
+        budget = lead_.Arrived(frames, paceRate_.load(std::memory_order_relaxed), engine.streamWait.Now(), transport);
+    } else {
+        lead_.Restart();
+    }
+    engine.streamWait.Allow(budget);
 }
 
 void KEngineEffect::open() { busy = false; }
 
-void KEngineEffect::resume() { wantEvents(1); }
+void KEngineEffect::resume() {
+    // The host's audio starts again: what it rendered before is gone.
+    leadRestart_.store(true, std::memory_order_release);
+    wantEvents(1);
+}
 
 void KEngineEffect::setProgramName(char* name) { CopyText(programName, sizeof programName, name); }
 

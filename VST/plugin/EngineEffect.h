@@ -8,7 +8,7 @@
 #include "Engine.h"
 #include "MidiInbox.h"
 #include "MidiQueue.h"
-#include "RenderPace.h"
+#include "HostLead.h"
 
 #include <atomic>
 #include <cstdint>
@@ -62,12 +62,14 @@ protected:
     std::atomic<int> rateChanges_{0};
 
 private:
-    // Voices wait for the disk when the host renders offline, or unpaced
-    // without saying what it does (process level 0).
+    // Voices wait for the disk when the host renders offline, or, without
+    // saying what it does (process level 0), as long as it is ahead of real
+    // time.
     void FollowHostPace(VstInt32 frames);
 
     KMidiInbox editorMidi_;
-    KRenderPace pace_;
+    KHostLead lead_;
+    std::atomic<bool> leadRestart_{false}; // set by resume, on the host's thread
     std::atomic<int> paceRate_{44100}; // the engine's rate, read apart from its blocks
 };
 
