@@ -13,7 +13,6 @@ void CopyText(char* to, size_t capacity, const char* from) {
 KEngineEffect::KEngineEffect(audioMasterCallback audioMaster, VstInt32 numParams)
     : AudioEffectX(audioMaster, 1, numParams) {
     graphicsToken = StartGraphics();
-    midiQueue.count = 0;
     busy = true;
     module = PluginModule();
     programsAreChunks(true);
@@ -34,18 +33,18 @@ bool KEngineEffect::RenderUnlessBusy(float** outputs, VstInt32 frames) {
     if (frames < 1) {
         // Hosts pass events with empty blocks (at transport stops): they
         // wait, in their order, for the first frame of the next real block.
-        for (int32_t i = 0; i < midiQueue.count; ++i) midiQueue.events[i].deltaFrames = 0;
+        midiQueue.DueAtNextBlock();
         editorMidi_.DueAtNextBlock();
         lead_.Restart();
         return false;
     }
     FollowHostPace(frames);
-    std::memcpy(&engine.events, &midiQueue, sizeof midiQueue);
-    const int fromEditor = editorMidi_.Peek(engine.events);
+    const KMidiBacklog::Handover fromHost = midiQueue.CopyInto(engine.events);
+    const KMidiInbox::Handover fromEditor = editorMidi_.Peek(engine.events);
     const bool rendered = engine.Process(outputs, frames);
     lead_.Done(engine.streamWait.Now());
     if (!rendered) return true; // an edit holds the engine: next block
-    midiQueue.count = 0;
+    midiQueue.Take(fromHost);
     editorMidi_.Take(fromEditor);
     return true;
 }
@@ -114,11 +113,9 @@ VstInt32 KEngineEffect::processEvents(VstEvents* events) {
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
         const VstEvent* e = events->events[i];
         if (e == nullptr || e->type != kVstMidiType) continue;
-        if (midiQueue.count >= KMidiQueue::kCapacity) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
-        midiQueue.events[midiQueue.count++] =
-            KMidiEvent{static_cast<uint8_t>(midi->midiData[0]), static_cast<uint8_t>(midi->midiData[1]),
-                       static_cast<uint8_t>(midi->midiData[2]), midi->deltaFrames};
+        midiQueue.Add(KMidiEvent{static_cast<uint8_t>(midi->midiData[0]), static_cast<uint8_t>(midi->midiData[1]),
+                                 static_cast<uint8_t>(midi->midiData[2]), midi->deltaFrames});
     }
     return 1;
 }

@@ -1,11 +1,12 @@
 // What both plug-ins are around their engine: an 8-output VST 2 synthesizer
 // with one program kept as a chunk, a 512-event MIDI queue handed to the
-// engine once per block, and a render gate that keeps the audio thread out
-// while the object is not ready.
+// engine once per block (losing no event that ends sound), and a render
+// gate that keeps the audio thread out while the object is not ready.
 #pragma once
 
 #include "AudioEffectX.h"
 #include "Engine.h"
+#include "MidiBacklog.h"
 #include "MidiInbox.h"
 #include "MidiQueue.h"
 #include "HostLead.h"
@@ -36,14 +37,15 @@ public:
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
     VstInt32 canDo(char* text) override;
 
-    // Editor thread: an event for the next block (dropped when 512 wait).
+    // Editor thread: an event for the next block (dropped when 512 wait,
+    // unless it ends sound).
     void QueueMidiEvent(const uint8_t midi[3], int32_t deltaFrames);
 
     KSamplerEngine engine;
     std::wstring pluginFolder;
     void* module = nullptr;
     uintptr_t graphicsToken = 0;
-    KMidiQueue midiQueue = {};
+    KMidiBacklog midiQueue;
     char programName[24] = "default";
     std::atomic<bool> busy{false};
 
