@@ -125,13 +125,7 @@ TEST(SamplerDll, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
 
 TEST(SamplerDll, NoEventThatEndsSoundIsLostToAFullQueue) {
     TempFolder folder;
-    const std::wstring wav = SquareWav(folder);
-    KSamplerEngine engine;
-    KInstrument& in = *engine.instruments[engine.AddInstrument(1, 0)];
-    ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
-    in.zones[0]->ampRelease = 20.0f;
-    in.sustainPedalOn = 1;
-    std::vector<uint8_t> chunk = ChunkOf(engine, folder);
+    std::vector<uint8_t> chunk = OneZoneChunk(folder, true);
     PluginHost host(SamplerDll());
     AEffect* e = host.effect();
     ASSERT_NE(e, nullptr);

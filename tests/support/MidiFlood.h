@@ -86,10 +86,7 @@ void RunFloodCase(AEffect* e, const FloodCase& c, Give give) {
     } else {
         EXPECT_EQ(PairZeroPeak(out, 0, kBlock), 0.0f) << "silent after the release";
     }
-
-    GiveThroughHost(e, {Midi(0xB0, 64, 0), Midi(0xB0, 123, 0)});
-    for (int b = 0; b < 8; ++b) e->processReplacing(e, nullptr, out.pointers, kBlock);
-    EXPECT_EQ(PairZeroPeak(out, 0, kBlock), 0.0f) << "silent for the next case";
+    ExpectSilentForTheNextCase(e, out);
 }
 
 // Every case through the host's list, one call a list.
