@@ -279,9 +279,13 @@ TEST(HostBuffer, WaitsForTheDiskNeverEmptyTheHostsBuffer) {
     for (const Pattern& p : patterns) {
         SCOPED_TRACE(p.what + ", a disk pass of " + std::to_string(p.diskPassMs) + " ms");
         const Figures f = RunPattern(p, wav);
-        std::printf("%-75s longest live block %7.1f ms, least in hand %7.1f ms, most behind %7.1f ms, gaps %lld\n",
-                    p.what.c_str(), f.longestLiveBlockMs, f.leastInHandMs, f.mostBehindMs,
-                    static_cast<long long>(f.gapFrames));
+        if (p.live) {
+            std::printf("%-72s longest live block %6.0f ms, least in hand %6.0f ms, gaps %lld frames\n", p.what.c_str(),
+                        f.longestLiveBlockMs, f.leastInHandMs, static_cast<long long>(f.gapFrames));
+        } else {
+            std::printf("%-72s least ahead of real time %6.0f ms, gaps %lld frames\n", p.what.c_str(), -f.mostBehindMs,
+                        static_cast<long long>(f.gapFrames));
+        }
         if (p.live) {
             EXPECT_GE(f.leastInHandMs, 0.0) << "the host's buffer ran dry";
         } else {
