@@ -103,7 +103,7 @@ public:
     KStructureGate structure;
     // Audio thread, once per block before Process: an offline render waits
     // for the disk instead of playing silence.
-    void SetOffline(bool offline) { streamWait.SetOffline(offline); }
+    void SetOffline(bool offline) { streamWait.Allow(offline ? KStreamWait::kUnbounded : 0); }
     KStreamWait streamWait;
 
     // The library's details; the constructor sets KLibraryInfo's defaults.

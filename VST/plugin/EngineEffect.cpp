@@ -13,7 +13,6 @@ void CopyText(char* to, size_t capacity, const char* from) {
 KEngineEffect::KEngineEffect(audioMasterCallback audioMaster, VstInt32 numParams)
     : AudioEffectX(audioMaster, 1, numParams) {
     graphicsToken = StartGraphics();
-    midiQueue.count = 0;
     busy = true;
     module = PluginModule();
     programsAreChunks(true);
@@ -34,15 +33,18 @@ bool KEngineEffect::RenderUnlessBusy(float** outputs, VstInt32 frames) {
     if (frames < 1) {
         // Hosts pass events with empty blocks (at transport stops): they
         // wait, in their order, for the first frame of the next real block.
-        for (int32_t i = 0; i < midiQueue.count; ++i) midiQueue.events[i].deltaFrames = 0;
+        midiQueue.DueAtNextBlock();
         editorMidi_.DueAtNextBlock();
+        lead_.Restart();
         return false;
     }
     FollowHostPace(frames);
-    std::memcpy(&engine.events, &midiQueue, sizeof midiQueue);
-    const int fromEditor = editorMidi_.Peek(engine.events);
-    if (!engine.Process(outputs, frames)) return true; // an edit holds the engine: next block
-    midiQueue.count = 0;
+    const KMidiBacklog::Handover fromHost = midiQueue.CopyInto(engine.events);
+    const KMidiInbox::Handover fromEditor = editorMidi_.Peek(engine.events);
+    const bool rendered = engine.Process(outputs, frames);
+    lead_.Done(engine.streamWait.Now());
+    if (!rendered) return true; // an edit holds the engine: next block
+    midiQueue.Take(fromHost);
     editorMidi_.Take(fromEditor);
     return true;
 }
@@ -57,13 +59,32 @@ void KEngineEffect::FollowHostPace(VstInt32 frames) {
     // A bounce renders faster than the disk streams, and so may a host that
     // does not say what it does: asked once a block.
     const VstInt32 level = getCurrentProcessLevel();
-    const bool unpaced = pace_.Arrived(frames, paceRate_.load(std::memory_order_relaxed), MilliTime());
-    engine.SetOffline(level == kVstProcessLevelOffline || (level == kVstProcessLevelUnknown && unpaced));
+    if (leadRestart_.exchange(false, std::memory_order_acquire)) lead_.Restart();
+    uint32_t budget = 0;
+    if (level == kVstProcessLevelOffline) {
+        budget = KStreamWait::kUnbounded;
+    } else if (level == kVstProcessLevelUnknown) {
+        KHostLead::Transport transport;
+        if (const VstTimeInfo* info = getTimeInfo(0)) {
+            transport.known = true;
+            transport.playing = (info->flags & kVstTransportPlaying) != 0;
+            transport.changed = (info->flags & kVstTransportChanged) != 0;
+            transport.position = info->samplePos;
+        }
+        budget = lead_.Arrived(frames, paceRate_.load(std::memory_order_relaxed), engine.streamWait.Now(), transport);
+    } else {
+        lead_.Restart();
+    }
+    engine.streamWait.Allow(budget);
 }
 
 void KEngineEffect::open() { busy = false; }
 
-void KEngineEffect::resume() { wantEvents(1); }
+void KEngineEffect::resume() {
+    // The host's audio starts again: what it rendered before is gone.
+    leadRestart_.store(true, std::memory_order_release);
+    wantEvents(1);
+}
 
 void KEngineEffect::setProgramName(char* name) { CopyText(programName, sizeof programName, name); }
 
@@ -92,11 +113,9 @@ VstInt32 KEngineEffect::processEvents(VstEvents* events) {
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
         const VstEvent* e = events->events[i];
         if (e == nullptr || e->type != kVstMidiType) continue;
-        if (midiQueue.count >= KMidiQueue::kCapacity) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
-        midiQueue.events[midiQueue.count++] =
-            KMidiEvent{static_cast<uint8_t>(midi->midiData[0]), static_cast<uint8_t>(midi->midiData[1]),
-                       static_cast<uint8_t>(midi->midiData[2]), midi->deltaFrames};
+        midiQueue.Add(KMidiEvent{static_cast<uint8_t>(midi->midiData[0]), static_cast<uint8_t>(midi->midiData[1]),
+                                 static_cast<uint8_t>(midi->midiData[2]), midi->deltaFrames});
     }
     return 1;
 }

@@ -1,14 +1,15 @@
 // What both plug-ins are around their engine: an 8-output VST 2 synthesizer
 // with one program kept as a chunk, a 512-event MIDI queue handed to the
-// engine once per block, and a render gate that keeps the audio thread out
-// while the object is not ready.
+// engine once per block (losing no event that ends sound), and a render
+// gate that keeps the audio thread out while the object is not ready.
 #pragma once
 
 #include "AudioEffectX.h"
 #include "Engine.h"
+#include "MidiBacklog.h"
 #include "MidiInbox.h"
 #include "MidiQueue.h"
-#include "RenderPace.h"
+#include "HostLead.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,14 +37,15 @@ public:
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
     VstInt32 canDo(char* text) override;
 
-    // Editor thread: an event for the next block (dropped when 512 wait).
+    // Editor thread: an event for the next block (dropped when 512 wait,
+    // unless it ends sound).
     void QueueMidiEvent(const uint8_t midi[3], int32_t deltaFrames);
 
     KSamplerEngine engine;
     std::wstring pluginFolder;
     void* module = nullptr;
     uintptr_t graphicsToken = 0;
-    KMidiQueue midiQueue = {};
+    KMidiBacklog midiQueue;
     char programName[24] = "default";
     std::atomic<bool> busy{false};
 
@@ -62,12 +64,14 @@ protected:
     std::atomic<int> rateChanges_{0};
 
 private:
-    // Voices wait for the disk when the host renders offline, or unpaced
-    // without saying what it does (process level 0).
+    // Voices wait for the disk when the host renders offline, or, without
+    // saying what it does (process level 0), as long as it is ahead of real
+    // time.
     void FollowHostPace(VstInt32 frames);
 
     KMidiInbox editorMidi_;
-    KRenderPace pace_;
+    KHostLead lead_;
+    std::atomic<bool> leadRestart_{false}; // set by resume, on the host's thread
     std::atomic<int> paceRate_{44100}; // the engine's rate, read apart from its blocks
 };
 

@@ -11,6 +11,7 @@
 #include "PluginHost.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
+#include "MidiFlood.h"
 #include "ZeroFrameBlocks.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ protected:
             KInstrument& in = *source.instruments[source.AddInstrument(0, pair)];
             ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
             in.zones[0]->ampRelease = 10.0f;
+            in.sustainPedalOn = 1;
         }
         ASSERT_TRUE(MakePlayerSet(source, libs, ShippedPlayer(), set));
         // What plays from here on comes from the bank.
@@ -144,6 +146,16 @@ TEST_F(PlayerDllTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
     host.Open(44100.0f, 512);
     for (const ZeroFrameCase& c : ZeroFrameCases())
         RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+    host.Close();
+}
+
+TEST_F(PlayerDllTest, NoEventThatEndsSoundIsLostToAFullQueue) {
+    MessageBoxAnswerer answerer(L"Korvo Sampler Player");
+    PluginHost host(set.library);
+    AEffect* e = host.effect();
+    ASSERT_NE(e, nullptr);
+    host.Open(44100.0f, 512);
+    RunFloodCasesThroughHost(e);
     host.Close();
 }
 

@@ -3,6 +3,7 @@
 #include "PlayerRig.h"
 
 #include "DispatcherSweep.h"
+#include "MidiFlood.h"
 #include "ZeroFrameBlocks.h"
 #include "MessageBoxAnswerer.h"
 #include "PluginPlatform.h"
@@ -279,6 +280,17 @@ TEST_F(PlayerVSTTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
     AEffect* e = p->getAeffect();
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
     RunZeroFrameCasesBothWays(e, *p);
+}
+
+TEST_F(PlayerVSTTest, NoEventThatEndsSoundIsLostToAFullQueue) {
+    KInstrument& in = rig.AddInstrument(0, 0, {1}, rig.Wav(L"held.wav"));
+    in.zones[0]->ampRelease = 10.0f;
+    in.sustainPedalOn = 1;
+    const PlayerSet set = rig.MakeSet();
+    auto p = PlayerRig::Player(set.library);
+    AEffect* e = p->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    RunFloodCasesBothWays(e, *p);
 }
 
 TEST_F(PlayerVSTTest, PlaysTheEmbeddedSampleStreamedFromTheBank) {

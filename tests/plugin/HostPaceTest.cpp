@@ -2,20 +2,19 @@
 // slower than the render: where the host renders offline, or faster than
 // real time without saying what it does, the voices wait for the disk and
 // the note plays without a gap; a real-time host, or one at real-time pace,
-// never waits.
+// never waits. On virtual time: the host's pace and the disk's do not
+// depend on the machine.
 #include "SamplerVST.h"
 
 #include "EffectBench.h"
-#include "SlowDisk.h"
 #include "TempFolder.h"
+#include "VirtualTime.h"
 #include "WavWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -31,12 +30,12 @@ constexpr int kBlock = 512;
 
 // Blocks of no notes for `seconds` of audio, as fast as possible or at the
 // pace of a real-time host.
-void RenderSilence(AEffect* e, double seconds, bool paced) {
+void RenderSilence(AEffect* e, VirtualTime& time, double seconds, bool paced) {
     Outputs out(kBlock);
-    const auto start = std::chrono::steady_clock::now();
+    const uint32_t start = time.Now();
     const int blocks = static_cast<int>(seconds * 44100 / kBlock);
     for (int b = 0; b < blocks; ++b) {
-        if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t{b} * kBlock * 1000000 / 44100));
+        if (paced) time.AdvanceTo(start + static_cast<uint32_t>(int64_t{b} * kBlock * 1000 / 44100));
         e->processReplacing(e, nullptr, out.pointers, kBlock);
     }
 }
@@ -70,19 +69,19 @@ TEST(HostPace, VoicesWaitForTheDiskOnlyWhereTheHostRendersAheadOfRealTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + (c.paced ? ", at real-time pace" : ", unpaced"));
         gProcessLevel = c.level;
-        SlowDisk disk; // before the plug-in whose disk it slows
+        VirtualTime time; // before the plug-in whose disk it drives
         auto p = std::make_unique<KSamplerVST>(LevelHost);
         p->pluginFolder = folder.Path() + L"/";
         KInstrument& in = *p->engine.instruments[0];
         ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
         p->engine.UpdateGains();
-        disk.Attach(p->engine, 200000);
+        time.Attach(p->engine, 200);
         AEffect* e = p->getAeffect();
         e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
 
         // Long enough for the host's pace to be judged.
-        RenderSilence(e, 1.2, c.paced);
-        EXPECT_EQ(p->engine.streamWait.Offline(), c.waits);
+        RenderSilence(e, time, 1.2, c.paced);
+        EXPECT_EQ(p->engine.streamWait.Budget() > 0, c.waits);
         if (c.waits) {
             // Past the preload into three halves of the ring.
             EXPECT_EQ(GapFrames(e, 160), 0);

@@ -2,6 +2,7 @@
 // `main`, driven through the dispatcher and the render entries only.
 #include "DispatcherSweep.h"
 #include "Engine.h"
+#include "MidiFlood.h"
 #include "PeImage.h"
 #include "PluginHost.h"
 #include "ProjectChunk.h"
@@ -119,6 +120,18 @@ TEST(SamplerDll, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
     ASSERT_EQ(host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 1);
     for (const ZeroFrameCase& c : ZeroFrameCases())
         RunZeroFrameCase(e, c, [&](const std::vector<VstMidiEvent>& events) { GiveThroughHost(e, events); });
+    host.Close();
+}
+
+TEST(SamplerDll, NoEventThatEndsSoundIsLostToAFullQueue) {
+    TempFolder folder;
+    std::vector<uint8_t> chunk = OneZoneChunk(folder, true);
+    PluginHost host(SamplerDll());
+    AEffect* e = host.effect();
+    ASSERT_NE(e, nullptr);
+    host.Open(44100.0f, 512);
+    ASSERT_EQ(host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 1);
+    RunFloodCasesThroughHost(e);
     host.Close();
 }
 

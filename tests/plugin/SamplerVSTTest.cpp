@@ -2,6 +2,7 @@
 
 #include "DispatcherSweep.h"
 #include "EffectBench.h"
+#include "MidiFlood.h"
 #ifdef _WIN32
 #include "DialogFinder.h"
 #endif
@@ -216,6 +217,19 @@ TEST_F(SamplerVSTTest, EventsBeforeZeroFrameBlocksPlayInTheNextBlockInOrder) {
     RunZeroFrameCasesBothWays(e, *p);
 }
 
+TEST_F(SamplerVSTTest, NoEventThatEndsSoundIsLostToAFullQueue) {
+    auto p = Plugin();
+    const std::wstring wav = Wav(L"held.wav");
+    KInstrument& in = *p->engine.instruments[0];
+    ASSERT_EQ(in.AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    in.zones[0]->ampRelease = 10;
+    in.sustainPedalOn = 1;
+    p->engine.UpdateGains();
+    AEffect* e = p->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    RunFloodCasesBothWays(e, *p);
+}
+
 TEST_F(SamplerVSTTest, EditorEventsFromAnotherThreadAllArrive) {
     auto p = Plugin();
     p->open();
@@ -248,6 +262,50 @@ TEST_F(SamplerVSTTest, EditorEventsFromAnotherThreadAllArrive) {
     editor.join();
     ASSERT_EQ(received.load(), 20000) << "no event lost or doubled";
     for (int i = 0; i < 20000; ++i) ASSERT_EQ(order[static_cast<size_t>(i)], i % 128) << "in order, whole: " << i;
+}
+
+// The editor floods the queue while blocks (some of no frames) drain it:
+// every note that was played is let go again, after its note-on.
+TEST_F(SamplerVSTTest, AnEditorFloodFromAnotherThreadLeavesNoNoteOn) {
+    auto p = Plugin();
+    p->open();
+    std::atomic<bool> done{false};
+    struct Seen {
+        bool on[16][128] = {};
+        int notes = 0;
+    } seen; // audio thread only
+    p->engine.midiMonitorCallback = [](void* user, int message) {
+        auto* s = static_cast<Seen*>(user);
+        const int kind = message & 0xF0, channel = message & 0x0F, key = (message >> 8) & 0x7F;
+        if (kind == 0x90 && (message >> 16) > 0) {
+            s->on[channel][key] = true;
+            ++s->notes;
+        } else if (kind == 0x80 || kind == 0x90) {
+            s->on[channel][key] = false;
+        }
+    };
+    p->engine.callbackUser = &seen;
+    std::thread editor([&] {
+        for (int round = 0; round < 10; ++round)
+            for (int channel = 0; channel < 16; ++channel)
+                for (int key = 0; key < 128; ++key) {
+                    const uint8_t cc[3] = {static_cast<uint8_t>(0xB0 | channel), 2, 64};
+                    for (int i = 0; i < 5; ++i) p->QueueMidiEvent(cc, 0);
+                    const uint8_t on[3] = {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), 100};
+                    const uint8_t off[3] = {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0};
+                    p->QueueMidiEvent(on, 0);
+                    p->QueueMidiEvent(off, 0);
+                }
+        done = true;
+    });
+    Outputs out(32);
+    for (int blocks = 0; !done; ++blocks) p->processReplacing(nullptr, out.pointers, blocks % 3 == 0 ? 0 : 32);
+    editor.join();
+    // Owed releases of every key of every channel take four blocks.
+    for (int blocks = 0; blocks < 16; ++blocks) p->processReplacing(nullptr, out.pointers, 32);
+    EXPECT_GT(seen.notes, 0);
+    for (int channel = 0; channel < 16; ++channel)
+        for (int key = 0; key < 128; ++key) ASSERT_FALSE(seen.on[channel][key]) << channel << " " << key;
 }
 
 TEST_F(SamplerVSTTest, ChunkSizes) {

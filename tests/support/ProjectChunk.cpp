@@ -27,11 +27,12 @@ std::vector<uint8_t> ChunkOf(KSamplerEngine& engine, const TempFolder& folder) {
     return bytes;
 }
 
-std::vector<uint8_t> OneZoneChunk(const TempFolder& folder) {
+std::vector<uint8_t> OneZoneChunk(const TempFolder& folder, bool sustainPedal) {
     const std::wstring wav = SquareWav(folder);
     KSamplerEngine engine;
     const int slot = engine.AddInstrument(1, 0);
     if (engine.instruments[slot]->AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0) != 0) return {};
     engine.instruments[slot]->zones[0]->ampRelease = 20.0f;
+    engine.instruments[slot]->sustainPedalOn = sustainPedal ? 1 : 0;
     return ChunkOf(engine, folder);
 }

@@ -20,5 +20,5 @@ bool WriteLongSquareWav(const std::wstring& path);
 std::vector<uint8_t> ChunkOf(KSamplerEngine& engine, const TempFolder& folder);
 
 // One instrument on MIDI channel 1 with one zone over SquareWav, keys 0..127,
-// release 20 ms.
-std::vector<uint8_t> OneZoneChunk(const TempFolder& folder);
+// release 20 ms; the sustain pedal obeyed when asked for.
+std::vector<uint8_t> OneZoneChunk(const TempFolder& folder, bool sustainPedal = false);

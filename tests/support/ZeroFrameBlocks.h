@@ -42,6 +42,14 @@ inline float PairZeroPeak(const Outputs& out, int from, int to) {
     return peak;
 }
 
+// Lets every note go (and the pedal): the effect is silent for the next case.
+inline void ExpectSilentForTheNextCase(AEffect* e, Outputs& out) {
+    SendMidi(e, 0xB0, 64, 0);
+    SendMidi(e, 0xB0, 123, 0);
+    for (int b = 0; b < 8; ++b) e->processReplacing(e, nullptr, out.pointers, static_cast<VstInt32>(out.data[0].size()));
+    EXPECT_EQ(PairZeroPeak(out, 0, static_cast<int>(out.data[0].size())), 0.0f) << "silent for the next case";
+}
+
 // Runs one case on an open effect that sounds nothing at the start; leaves
 // it silent again. `give` hands the case's events to the effect (through the
 // host's list, or the editor's own queue).
@@ -69,10 +77,7 @@ void RunZeroFrameCase(AEffect* e, const ZeroFrameCase& c, Give give) {
     } else {
         EXPECT_EQ(PairZeroPeak(out, 0, kBlock), 0.0f) << "the note stopped";
     }
-
-    SendMidi(e, 0xB0, 123, 0);
-    for (int b = 0; b < 8; ++b) e->processReplacing(e, nullptr, out.pointers, kBlock);
-    EXPECT_EQ(PairZeroPeak(out, 0, kBlock), 0.0f) << "silent for the next case";
+    ExpectSilentForTheNextCase(e, out);
 }
 
 // The case's events as one list through effProcessEvents.
