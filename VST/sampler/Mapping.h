@@ -76,12 +76,17 @@ private:
     KSampleZone* ZoneAt(int slot) const;
     // The selected zone when it is of the layer shown, else null.
     KSampleZone* SelectedOfLayer() const;
+    // That zone when it can be moved, stretched and tuned: its sample is
+    // there (one that is missing keeps its record as it was read).
+    KSampleZone* EditableSelection() const;
     RECT RectOf(const KSampleZone& zone) const;
     // The strip index (0..87) of the key column under a widget-local x.
     int KeyIndexAt(int x) const;
     uint8_t NoteOnStatus() const;
     void QueueNote(int key, int velocity);
     void DeleteSelected();
+    // Asks, then deletes every zone of the instrument whose sample is missing.
+    void DeleteMissing();
     void MoveZone(KSampleZone& zone, int x, int y);
     void ResizeZone(KSampleZone& zone, int x, int y);
     void TrackEdge(const KSampleZone& zone, int x, int y);
@@ -89,6 +94,8 @@ private:
     Gdiplus::Pen* outlinePen_ = nullptr;
     Gdiplus::SolidBrush* zoneBrush_ = nullptr;
     Gdiplus::SolidBrush* selectedBrush_ = nullptr;
+    Gdiplus::SolidBrush* missingBrush_ = nullptr;
+    Gdiplus::SolidBrush* selectedMissingBrush_ = nullptr;
     Gdiplus::SolidBrush* nameBrush_ = nullptr;
     Gdiplus::SolidBrush* heldKeyBrush_ = nullptr;
     Gdiplus::SolidBrush* rootKeyBrush_ = nullptr;
@@ -104,3 +111,7 @@ void SetUpNewZone(KSampleZone& zone, const KSamplerVST& plugin, int key, int lay
 // The file name of a sample path without its folder and its last four
 // characters (the extension); empty when shorter.
 std::wstring SampleNameOf(const wchar_t* path);
+
+// After the name of a sample that is missing, or of an instrument with such
+// samples.
+constexpr const wchar_t* kMissingMark = L" (missing)";
