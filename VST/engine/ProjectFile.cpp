@@ -336,31 +336,27 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
 
         for (const KSampleZone* zone : in->zones) {
             if (zone == nullptr || zone->notSaved) continue;
-            if (zone->IsMissing()) {
-                // A bank holds every sample. Otherwise the record goes back as
-                // it was read, stored where the sample is looked for.
-                if (embedWaves || zone->keptRecord.size() != KZoneRecord::kSize) return false;
-                const wchar_t* stored = relative ? FileNameOf(zone->path) : zone->path;
-                zoneBytes = zone->keptRecord;
-                EncodeZonePlace(stored, position + static_cast<int64_t>(KZoneRecord::kSize), zoneBytes.data());
-                if (!out.file.Write(zoneBytes.data(), KZoneRecord::kSize)) return false;
-                position += KZoneRecord::kSize;
-                if (totalZones > 0) job.progress += 1.0 / totalZones;
-                if (job.progressCallback != nullptr) job.progressCallback(job.progressUser, 0);
-                continue;
-            }
+            // A bank holds every sample.
+            if (zone->IsMissing() && embedWaves) return false;
             KZoneRecord& r = job.zone;
             FillZoneRecord(r, *zone);
             if (relative) {
                 // A copy that fails fails the save: the name would point nowhere.
-                const std::wstring name = copies.Place(zone->path);
+                const std::wstring name = zone->IsMissing() ? FileNameOf(zone->path) : copies.Place(zone->path);
                 if (name.empty() || !CopyWide(r.samplePath, name.c_str())) return false;
             } else {
                 CopyWide(r.samplePath, zone->path);
             }
             r.embeddedOffset = position + static_cast<int64_t>(KZoneRecord::kSize);
             r.embeddedSize = EmbeddedSize(*zone);
-            EncodeZone(r, zoneBytes.data());
+            if (zone->IsMissing()) {
+                // Back as it was read, stored where its sample is looked for.
+                if (zone->keptRecord.size() != KZoneRecord::kSize) return false;
+                zoneBytes = zone->keptRecord;
+                EncodeZonePlace(r.samplePath, r.embeddedOffset, zoneBytes.data());
+            } else {
+                EncodeZone(r, zoneBytes.data());
+            }
             if (!out.file.Write(zoneBytes.data(), KZoneRecord::kSize)) return false;
             position += KZoneRecord::kSize;
             if (embedWaves) {
