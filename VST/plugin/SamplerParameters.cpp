@@ -170,7 +170,8 @@ float KSamplerVST::getParameter(VstInt32 index) {
     if (IsZoneParameter(p)) {
         for (KSampleZone* const& slot : in->zones) {
             const KSampleZone* zone = LoadShared(slot);
-            if (zone != nullptr && !zone->IsMissing() && zone->layer == in->currentLayer) return ZoneFieldValue(*zone, p);
+            if (zone != nullptr && !zone->IsMissing() && zone->layer == in->currentLayer)
+                return ZoneFieldValue(*zone, p);
         }
         return 0.0f;
     }

@@ -383,9 +383,9 @@ void KMapping::DeleteSelected() {
 void KMapping::DeleteMissing() {
     int missing = 0;
     for (const KSampleZone* zone : instrument->zones) missing += zone != nullptr && zone->IsMissing() ? 1 : 0;
-    const std::wstring question =
-        missing == 1 ? L"Are you sure to delete the missing sample of this instrument?"
-                     : L"Are you sure to delete the " + std::to_wstring(missing) + L" missing samples of this instrument?";
+    const std::wstring question = missing == 1 ? L"Are you sure to delete the missing sample of this instrument?"
+                                               : L"Are you sure to delete the " + std::to_wstring(missing) +
+                                                     L" missing samples of this instrument?";
     const KDialogMark mark(GetOwnerWindow(), effect->engine);
     const KInstrument* asked = instrument;
     const int answer = ::MessageBoxW(GetOwnerWindow(), question.c_str(), L"Korvo Sampler", MB_YESNO | MB_ICONQUESTION);

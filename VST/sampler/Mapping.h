@@ -2,8 +2,10 @@
 // of keys 21..108 (left to right, 7 pixels a key) and velocities (bottom to
 // top), over an 88-key strip. The mouse selects, moves and stretches zones,
 // shifts them with the wheel, sets the root key, deletes and adds zones, and
-// plays notes on the strip. The key columns and the piano keys belong to the
-// editor's background picture.
+// plays notes on the strip. Zones whose samples are missing show in red and
+// take no edit; a right double click on one deletes them all, once asked.
+// The key columns and the piano keys belong to the editor's background
+// picture.
 //
 // Threads: the editor's window thread, which also sets heldKeys from what
 // the editor's MIDI monitor recorded on the audio thread.

@@ -149,7 +149,8 @@ TEST_F(SampleCopies, ASaveThatFailsMidwayLeavesEveryFileAsItWas) {
 class SaveCalls {
 public:
     SaveCalls()
-        : flush_(::GetModuleHandleW(nullptr), "kernel32.dll", "FlushFileBuffers", reinterpret_cast<const void*>(&Flush)),
+        : flush_(::GetModuleHandleW(nullptr), "kernel32.dll", "FlushFileBuffers",
+                 reinterpret_cast<const void*>(&Flush)),
           move_(::GetModuleHandleW(nullptr), "kernel32.dll", "MoveFileExW", reinterpret_cast<const void*>(&Move)) {
         log_.clear();
         failFlush_ = false;

@@ -550,10 +550,12 @@ TEST_F(SamplerVSTTest, AChunkRestoredWhileASampleIsAwayGivesItsZoneBack) {
 #ifdef _WIN32
         // The folder prompt, cancelled as by a user whose drive is away.
         std::thread user([] {
-            if (HWND picker = WaitForDialogWithChild(L"SysTreeView32", 2000)) ::PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+            if (HWND picker = WaitForDialogWithChild(L"SysTreeView32", 2000))
+                ::PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
         });
 #endif
-        const VstInt32 taken = plugin.setChunk(const_cast<uint8_t*>(bytes.data()), static_cast<VstInt32>(bytes.size()), false);
+        const VstInt32 taken =
+            plugin.setChunk(const_cast<uint8_t*>(bytes.data()), static_cast<VstInt32>(bytes.size()), false);
 #ifdef _WIN32
         user.join();
 #endif

@@ -67,7 +67,8 @@ protected:
         }
         EXPECT_TRUE(::DeleteFileW(gone.c_str()));
         std::thread user([] {
-            if (HWND prompt = WaitForDialogWithChild(L"SysTreeView32", 10000)) ::PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
+            if (HWND prompt = WaitForDialogWithChild(L"SysTreeView32", 10000))
+                ::PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
         });
         Restore(chunk);
         user.join();
@@ -132,7 +133,8 @@ TEST_F(MissingSamplesEditor, ARightDoubleClickOnOneDeletesEveryMissingZoneOfTheI
         input::RightDoubleClick(panel, missing.x, missing.y);
         input::ForgetClicks();
         PumpFor(30);
-        EXPECT_EQ(no.Texts(), std::vector<std::wstring>{L"Are you sure to delete the 3 missing samples of this instrument?"});
+        EXPECT_EQ(no.Texts(),
+                  std::vector<std::wstring>{L"Are you sure to delete the 3 missing samples of this instrument?"});
     }
     EXPECT_EQ(Stored(), kZones) << "No deletes nothing";
 
@@ -156,7 +158,8 @@ TEST_F(MissingSamplesEditor, TheDeleteKeyDeletesTheSelectedMissingZoneOnly) {
     input::Click(panel, missing.x, missing.y);
     input::Key(VK_DELETE);
     PumpFor(30);
-    EXPECT_EQ(Stored(), (std::vector<Zone>{{40, 50, 1, false}, {70, 74, 1, true}, {60, 64, 2, true}, {80, 85, 1, false}}));
+    EXPECT_EQ(Stored(),
+              (std::vector<Zone>{{40, 50, 1, false}, {70, 74, 1, true}, {60, 64, 2, true}, {80, 85, 1, false}}));
 }
 
 } // namespace
