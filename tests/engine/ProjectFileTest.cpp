@@ -305,6 +305,33 @@ TEST_F(ProjectFileTest, Version1000LoadsAndOtherVersionsAreRefused) {
         EXPECT_EQ(KFile::OpenCount(), handles) << "the refused file is closed";
         EXPECT_EQ(r.engine.instrumentCount, 0);
     }
+
+    // Its sample away when it is loaded, the zone is saved in the current
+    // format, and found there once the sample is back.
+    l.engine.DeleteInstrument(0);
+    const fs::path sample = fs::path(rig.folder.Path()) / "samples" / "0.wav";
+    const fs::path away = fs::path(rig.folder.Path()) / "0.wav";
+    fs::rename(sample, away);
+    Loader missing;
+    ASSERT_TRUE(missing.Load(path));
+    ASSERT_NE(missing.engine.instruments[0], nullptr);
+    ASSERT_EQ(missing.engine.instruments[0]->zoneCount, 1);
+    EXPECT_TRUE(missing.engine.instruments[0]->zones[0]->IsMissing());
+    const std::wstring current = rig.folder.File(L"converted-now.kss");
+    KFileJob job;
+    ASSERT_TRUE(missing.engine.SaveFile(current.c_str(), job, false, false, -1));
+    fs::rename(away, sample);
+    Loader found;
+    ASSERT_TRUE(found.Load(current));
+    EXPECT_EQ(found.prompts, 0);
+    ASSERT_EQ(OpenZones(found.engine), 1);
+    const KSampleZone& back = *found.engine.instruments[0]->zones[0];
+    EXPECT_EQ(back.keyLow, 36);
+    EXPECT_EQ(back.loopEnd, 4000);
+    EXPECT_EQ(back.ampSustain, -12.0f);
+    EXPECT_EQ(back.fineTune, -14);
+    EXPECT_EQ(back.rootKey, 48);
+    EXPECT_EQ(back.cutoff, 100.0f);
 }
 
 TEST_F(ProjectFileTest, BankEmbedsTheWavesAndItsStreamClosesAfterTheLastZone) {
