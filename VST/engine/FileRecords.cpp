@@ -219,3 +219,12 @@ void DecodeZone(const uint8_t* bytes, KZoneRecord& record, int32_t version) {
     Reader r(bytes);
     ZoneFields(r, record, version);
 }
+
+void EncodeZonePlace(const wchar_t* samplePath, int64_t embeddedOffset, uint8_t* bytes) {
+    KZoneRecord place;
+    CopyWide(place.samplePath, samplePath);
+    place.embeddedOffset = embeddedOffset;
+    Writer w(bytes);
+    w.Wide(0, place.samplePath);
+    w.I64(520, place.embeddedOffset);
+}

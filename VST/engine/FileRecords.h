@@ -129,3 +129,6 @@ void EncodeInstrument(const KInstrumentRecord& record, uint8_t* bytes, int32_t v
 void DecodeInstrument(const uint8_t* bytes, KInstrumentRecord& record, int32_t version = kFileVersion);
 void EncodeZone(const KZoneRecord& record, uint8_t* bytes, int32_t version = kFileVersion);
 void DecodeZone(const uint8_t* bytes, KZoneRecord& record, int32_t version = kFileVersion);
+// Only the sample path and the embedded offset of a version-1300 zone
+// record, written into its bytes; every other byte stays as it is.
+void EncodeZonePlace(const wchar_t* samplePath, int64_t embeddedOffset, uint8_t* bytes);

@@ -153,8 +153,10 @@ void KInstrument::FreeRetiredPreloads() {
 KSampleZone* KInstrument::NextZoneForNoteOn(int key, int velocity) {
     while (zoneCursor_ < kZones) {
         KSampleZone* z = LoadShared(zones[zoneCursor_++]);
-        if (z != nullptr && !z->Withdrawn() && !z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
-            z->velocityLow <= velocity && velocity <= z->velocityHigh && (playAllLayers || z->layer == currentLayer))
+        // A zone whose sample is missing never sounds.
+        if (z != nullptr && !z->IsMissing() && !z->Withdrawn() && !z->releaseTrigger && z->keyLow <= key &&
+            key <= z->keyHigh && z->velocityLow <= velocity && velocity <= z->velocityHigh &&
+            (playAllLayers || z->layer == currentLayer))
             return z;
     }
     zoneCursor_ = 0;
@@ -164,8 +166,8 @@ KSampleZone* KInstrument::NextZoneForNoteOn(int key, int velocity) {
 KSampleZone* KInstrument::NextReleaseZone(int key) {
     while (releaseCursor_ < kZones) {
         KSampleZone* z = LoadShared(zones[releaseCursor_++]);
-        if (z != nullptr && !z->Withdrawn() && z->releaseTrigger && z->keyLow <= key && key <= z->keyHigh &&
-            (playAllLayers || z->layer == currentLayer))
+        if (z != nullptr && !z->IsMissing() && !z->Withdrawn() && z->releaseTrigger && z->keyLow <= key &&
+            key <= z->keyHigh && (playAllLayers || z->layer == currentLayer))
             return z;
     }
     releaseCursor_ = 0;

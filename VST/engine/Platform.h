@@ -24,6 +24,8 @@ public:
     bool OpenRead(const wchar_t* path);
     // Creates or truncates the file for writing.
     bool Create(const wchar_t* path);
+    // Creates the file for writing only when there is none of that name.
+    bool CreateNew(const wchar_t* path);
     void Close();
     bool IsOpen() const { return handle_ != kNoHandle; }
 
@@ -34,6 +36,8 @@ public:
     // Sequential access from the current position.
     int64_t Read(void* destination, int64_t bytes);
     bool Write(const void* source, int64_t bytes);
+    // Waits until what was written is on the disk; false when it may not be.
+    bool Flush();
     bool Seek(int64_t offset);
     int64_t Tell() const;
 
@@ -45,12 +49,16 @@ public:
     static int OpenCount();
 
 private:
+    bool CreateForWriting(const wchar_t* path, bool mustBeNew);
+
     static constexpr intptr_t kNoHandle = -1;
     intptr_t handle_ = kNoHandle;
 };
 
 // Folder and file operations by wide path; false on failure.
-bool CreateFolder(const wchar_t* path);          // an existing folder is fine
+// An existing folder is fine; made (when given) tells whether this call made it.
+bool CreateFolder(const wchar_t* path, bool* made = nullptr);
+bool RemoveEmptyFolder(const wchar_t* path);
 bool CopyFileOver(const wchar_t* from, const wchar_t* to); // replaces `to`
 bool ReplaceFileWith(const wchar_t* from, const wchar_t* to); // renames `from` over `to`
 bool RemoveFile(const wchar_t* path);

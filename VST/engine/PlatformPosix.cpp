@@ -50,9 +50,13 @@ bool KFile::OpenRead(const wchar_t* path) {
     return true;
 }
 
-bool KFile::Create(const wchar_t* path) {
+bool KFile::Create(const wchar_t* path) { return CreateForWriting(path, false); }
+
+bool KFile::CreateNew(const wchar_t* path) { return CreateForWriting(path, true); }
+
+bool KFile::CreateForWriting(const wchar_t* path, bool mustBeNew) {
     Close();
-    const int fd = OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = OpenPath(path, O_WRONLY | O_CREAT | (mustBeNew ? O_EXCL : O_TRUNC));
     if (fd < 0) return false;
     handle_ = fd;
     gOpenFiles.fetch_add(1, std::memory_order_relaxed);
@@ -105,6 +109,15 @@ bool KFile::Write(const void* source, int64_t bytes) {
         done += n;
     }
     return true;
+}
+
+bool KFile::Flush() {
+    if (handle_ == kNoHandle) return false;
+    int result;
+    do {
+        result = ::fsync(Fd(handle_));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 bool KFile::Seek(int64_t offset) {
@@ -173,11 +186,15 @@ uint32_t MilliTime() {
                                  static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
-bool CreateFolder(const wchar_t* path) {
+bool CreateFolder(const wchar_t* path, bool* made) {
+    if (made != nullptr) *made = false;
     if (path == nullptr || path[0] == 0) return false;
     std::string native = NativePath(path);
     while (native.size() > 1 && native.back() == '/') native.pop_back();
-    if (::mkdir(native.c_str(), 0755) == 0) return true;
+    if (::mkdir(native.c_str(), 0755) == 0) {
+        if (made != nullptr) *made = true;
+        return true;
+    }
     struct stat st;
     return errno == EEXIST && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -207,6 +224,8 @@ bool ReplaceFileWith(const wchar_t* from, const wchar_t* to) {
 }
 
 bool RemoveFile(const wchar_t* path) { return ::unlink(NativePath(path).c_str()) == 0; }
+
+bool RemoveEmptyFolder(const wchar_t* path) { return path != nullptr && ::rmdir(NativePath(path).c_str()) == 0; }
 
 bool FileExists(const wchar_t* path) {
     struct stat st;

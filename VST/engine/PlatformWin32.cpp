@@ -37,10 +37,14 @@ bool KFile::OpenRead(const wchar_t* path) {
     return true;
 }
 
-bool KFile::Create(const wchar_t* path) {
+bool KFile::Create(const wchar_t* path) { return CreateForWriting(path, false); }
+
+bool KFile::CreateNew(const wchar_t* path) { return CreateForWriting(path, true); }
+
+bool KFile::CreateForWriting(const wchar_t* path, bool mustBeNew) {
     Close();
     if (path == nullptr || path[0] == 0) return false;
-    HANDLE h = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE h = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, mustBeNew ? CREATE_NEW : CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<intptr_t>(h);
@@ -100,6 +104,8 @@ bool KFile::Write(const void* source, int64_t bytes) {
     }
     return true;
 }
+
+bool KFile::Flush() { return handle_ != kNoHandle && ::FlushFileBuffers(H(handle_)) != 0; }
 
 bool KFile::Seek(int64_t offset) {
     if (handle_ == kNoHandle || offset < 0) return false;
@@ -164,9 +170,13 @@ void KEvent::Wait() { ::WaitForSingleObject(state_->handle, INFINITE); }
 
 uint32_t MilliTime() { return ::timeGetTime(); }
 
-bool CreateFolder(const wchar_t* path) {
+bool CreateFolder(const wchar_t* path, bool* made) {
+    if (made != nullptr) *made = false;
     if (path == nullptr || path[0] == 0) return false;
-    if (::CreateDirectoryW(path, nullptr)) return true;
+    if (::CreateDirectoryW(path, nullptr)) {
+        if (made != nullptr) *made = true;
+        return true;
+    }
     const DWORD attributes = ::GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -178,6 +188,8 @@ bool ReplaceFileWith(const wchar_t* from, const wchar_t* to) {
 }
 
 bool RemoveFile(const wchar_t* path) { return ::DeleteFileW(path) != 0; }
+
+bool RemoveEmptyFolder(const wchar_t* path) { return path != nullptr && ::RemoveDirectoryW(path) != 0; }
 
 bool FileExists(const wchar_t* path) {
     if (path == nullptr) return false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -45,54 +46,110 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
     return true;
 }
 
-// The copies of one samples-folder save: each source keeps one name; two
-// sources with the same file name get distinct names.
+// The bytes of two files are the same.
+bool SameBytes(const wchar_t* a, const wchar_t* b) {
+    KFile x, y;
+    if (!x.OpenRead(a) || !y.OpenRead(b) || x.Size() != y.Size()) return false;
+    std::vector<uint8_t> p(1 << 20), q(1 << 20);
+    for (int64_t at = 0, size = x.Size(); at < size;) {
+        const int64_t n = std::min<int64_t>(static_cast<int64_t>(p.size()), size - at);
+        if (x.ReadAt(at, p.data(), n) != n || y.ReadAt(at, q.data(), n) != n) return false;
+        if (std::memcmp(p.data(), q.data(), static_cast<size_t>(n)) != 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+// Copies a file to a name that no file has yet, on the disk before it
+// returns; a failed copy leaves nothing behind.
+bool CopyToNewFile(const wchar_t* from, const wchar_t* to) {
+    KFile in, out;
+    if (!in.OpenRead(from) || !out.CreateNew(to)) return false;
+    std::vector<uint8_t> chunk(1 << 20);
+    bool copied = true;
+    for (int64_t at = 0, size = in.Size(); copied && at < size;) {
+        const int64_t n = in.ReadAt(at, chunk.data(), std::min<int64_t>(static_cast<int64_t>(chunk.size()), size - at));
+        copied = n > 0 && out.Write(chunk.data(), n);
+        at += n;
+    }
+    copied = copied && out.Flush();
+    out.Close();
+    if (!copied) RemoveFile(to);
+    return copied;
+}
+
+// The copies of one samples-folder save. A copy never replaces a file: a
+// sample takes a name in the folder only where no file is yet, or where the
+// file holds its very bytes, so another project's sample of the same name
+// stays as it is. Two sources with the same file name get distinct names.
+// Unless the save keeps them, the copies it made (and the folder, when it
+// made it) go again.
 class SampleCopies {
 public:
     explicit SampleCopies(std::wstring folder) : folder_(std::move(folder)) {}
+    ~SampleCopies() {
+        if (kept_) return;
+        for (const std::wstring& added : added_) RemoveFile(added.c_str());
+        if (madeFolder_) RemoveEmptyFolder(folder_.c_str());
+    }
+    SampleCopies(const SampleCopies&) = delete;
+    SampleCopies& operator=(const SampleCopies&) = delete;
 
-    // A sample already in the samples folder keeps its name, and no copy of
-    // another sample may take that name (it would overwrite it).
+    bool MakeFolder() { return CreateFolder(folder_.c_str(), &madeFolder_); }
+    void Keep() { kept_ = true; }
+
+    // A name that stays with its sample and that no copy of another sample
+    // may take: a sample already in the samples folder, or a missing one
+    // (its zone stores the name, and a later load looks for it there).
     void KeepIfInside(const wchar_t* source) {
-        if (!SamePath(FolderOf(source), folder_)) return;
+        if (SamePath(FolderOf(source), folder_)) KeepName(source);
+    }
+    void KeepName(const wchar_t* source) {
         for (const auto& entry : placed_)
             if (SamePath(entry.first, source)) return;
         placed_.emplace_back(source, FileNameOf(source));
     }
 
-    // The bare name stored for the zone's sample, after copying it into the
-    // samples folder; empty when the copy failed.
+    // The bare name stored for the zone's sample, which then lies in the
+    // samples folder; empty when it could not be put there.
     std::wstring Place(const wchar_t* source) {
         for (const auto& entry : placed_)
             if (SamePath(entry.first, source)) return entry.second;
-        const std::wstring name = FreeName(FileNameOf(source));
-        const std::wstring target = folder_ + L"\\" + name;
-        if (target.size() >= kPathLength) return {};
-        // A sample that already lies in the samples folder stays where it is.
-        if (!SamePath(target, source) && !CopyFileOver(source, target.c_str())) return {};
-        placed_.emplace_back(source, name);
-        return name;
-    }
-
-private:
-    std::wstring FreeName(const std::wstring& name) const {
-        auto taken = [&](const std::wstring& candidate) {
-            for (const auto& entry : placed_)
-                if (SamePath(entry.second, candidate)) return true;
-            return false;
-        };
-        if (!taken(name)) return name;
+        const std::wstring name = FileNameOf(source);
         const size_t dot = name.rfind(L'.');
         const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
         const std::wstring extension = dot == std::wstring::npos ? L"" : name.substr(dot);
-        for (int n = 2;; ++n) {
-            const std::wstring candidate = stem + L"_" + std::to_wstring(n) + extension;
-            if (!taken(candidate)) return candidate;
+        for (int n = 1;; ++n) {
+            const std::wstring candidate = n == 1 ? name : stem + L"_" + std::to_wstring(n) + extension;
+            if (Taken(candidate)) continue;
+            const std::wstring target = folder_ + L"\\" + candidate;
+            if (target.size() >= kPathLength) return {};
+            // A sample that already lies in the samples folder stays where it is.
+            if (!SamePath(target, source)) {
+                if (FileExists(target.c_str())) {
+                    if (!SameBytes(source, target.c_str())) continue;
+                } else {
+                    if (!CopyToNewFile(source, target.c_str())) return {};
+                    added_.push_back(target);
+                }
+            }
+            placed_.emplace_back(source, candidate);
+            return candidate;
         }
+    }
+
+private:
+    bool Taken(const std::wstring& candidate) const {
+        for (const auto& entry : placed_)
+            if (SamePath(entry.second, candidate)) return true;
+        return false;
     }
 
     std::wstring folder_;
     std::vector<std::pair<std::wstring, std::wstring>> placed_; // source, stored name
+    std::vector<std::wstring> added_;
+    bool madeFolder_ = false;
+    bool kept_ = false;
 };
 
 // The WAV of a zone as a bank embeds it: its file from the first byte to the
@@ -127,6 +184,18 @@ void ApplyZoneRecord(KSampleZone& z, const KZoneRecord& r) {
     static_cast<KZoneSettings&>(z) = r;
     HoldToControls(z, z.frameCount);
     z.ReachSustains();
+}
+
+// A zone whose sample was not found: the settings its record holds, for the
+// editor to show, and the record's bytes, which saves write back.
+void KeepMissingZone(KInstrument& in, const wchar_t* soughtPath, const KZoneRecord& r, std::vector<uint8_t> bytes) {
+    // Over no file: it stays unopened.
+    KSampleZone* zone = new (std::nothrow) KSampleZone(nullptr, in.readBuffer, nullptr, 0);
+    if (zone == nullptr) return;
+    CopyWide(zone->path, soughtPath);
+    static_cast<KZoneSettings&>(*zone) = r;
+    zone->keptRecord = std::move(bytes);
+    in.InsertZone(zone);
 }
 
 int SavedZoneCount(const KInstrument& in) {
@@ -194,8 +263,11 @@ public:
         }
     }
     bool Commit() {
+        // On the disk before its name replaces the old file's: a power cut
+        // then leaves the old file or the whole new one, never an empty one.
+        const bool flushed = file.Flush();
         file.Close();
-        committed_ = ReplaceFileWith(temporary_.c_str(), target_.c_str());
+        committed_ = flushed && ReplaceFileWith(temporary_.c_str(), target_.c_str());
         return committed_;
     }
 
@@ -238,7 +310,7 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
 
     const bool relative = samplesInRelativePath && !keepPaths && !embedWaves;
     SampleCopies copies(FolderOf(path) + L"\\samples");
-    if (relative && !CreateFolder((FolderOf(path) + L"\\samples").c_str())) return false;
+    if (relative && !copies.MakeFolder()) return false;
 
     const int totalZones = CountZones();
     std::vector<uint8_t> instrumentBytes(KInstrumentRecord::kSize), zoneBytes(KZoneRecord::kSize);
@@ -247,8 +319,11 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
     if (relative) {
         for (int slot = first; slot <= last; ++slot)
             if (const KInstrument* in = instruments[slot])
-                for (const KSampleZone* zone : in->zones)
-                    if (zone != nullptr && !zone->notSaved) copies.KeepIfInside(zone->path);
+                for (const KSampleZone* zone : in->zones) {
+                    if (zone == nullptr || zone->notSaved) continue;
+                    if (zone->IsMissing()) copies.KeepName(zone->path);
+                    else copies.KeepIfInside(zone->path);
+                }
     }
     for (int slot = first; slot <= last; ++slot) {
         const KInstrument* in = instruments[slot];
@@ -260,18 +335,27 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
 
         for (const KSampleZone* zone : in->zones) {
             if (zone == nullptr || zone->notSaved) continue;
+            // A bank holds every sample.
+            if (zone->IsMissing() && embedWaves) return false;
             KZoneRecord& r = job.zone;
             FillZoneRecord(r, *zone);
             if (relative) {
                 // A copy that fails fails the save: the name would point nowhere.
-                const std::wstring name = copies.Place(zone->path);
+                const std::wstring name = zone->IsMissing() ? FileNameOf(zone->path) : copies.Place(zone->path);
                 if (name.empty() || !CopyWide(r.samplePath, name.c_str())) return false;
             } else {
                 CopyWide(r.samplePath, zone->path);
             }
             r.embeddedOffset = position + static_cast<int64_t>(KZoneRecord::kSize);
             r.embeddedSize = EmbeddedSize(*zone);
-            EncodeZone(r, zoneBytes.data());
+            if (zone->IsMissing()) {
+                // Back as it was read, stored where its sample is looked for.
+                if (zone->keptRecord.size() != KZoneRecord::kSize) return false;
+                zoneBytes = zone->keptRecord;
+                EncodeZonePlace(r.samplePath, r.embeddedOffset, zoneBytes.data());
+            } else {
+                EncodeZone(r, zoneBytes.data());
+            }
             if (!out.file.Write(zoneBytes.data(), KZoneRecord::kSize)) return false;
             position += KZoneRecord::kSize;
             if (embedWaves) {
@@ -284,6 +368,7 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
         }
     }
     if (!out.Commit()) return false;
+    copies.Keep();
     if (movesProjectPath) CopyWide(projectPath, path);
     return true;
 }
@@ -346,14 +431,15 @@ bool KSamplerEngine::LoadFile(const wchar_t* path, KFileJob& job, bool pathsAsSt
                                     r.velocityHigh >= r.velocityLow && r.velocityLow > 0;
 
             KSampleZone* zone = nullptr;
+            // Where a plain zone's sample is looked for first.
+            wchar_t candidate[kPathLength];
+            bool fits = true;
+            if (relative && !pathsAsStored) fits = Join(candidate, loadedFolder + L"\\samples", r.samplePath);
+            else CopyWide(candidate, r.samplePath);
             if (acceptable && embedded) {
                 zone = in->OpenZone(path, stream, r.embeddedOffset >= 0 ? r.embeddedOffset : next);
-            } else if (acceptable) {
-                wchar_t candidate[kPathLength];
-                bool fits = true;
-                if (relative && !pathsAsStored) fits = Join(candidate, loadedFolder + L"\\samples", r.samplePath);
-                else CopyWide(candidate, r.samplePath);
-                if (fits) zone = in->OpenZone(candidate, nullptr, 0);
+            } else if (acceptable && fits) {
+                zone = in->OpenZone(candidate, nullptr, 0);
             }
             bool justAsked = false;
             if (zone == nullptr && !folderChosen) {
@@ -371,7 +457,13 @@ bool KSamplerEngine::LoadFile(const wchar_t* path, KFileJob& job, bool pathsAsSt
                 wchar_t retry[kPathLength];
                 if (Join(retry, chosenFolder, FileNameOf(r.samplePath))) zone = in->OpenZone(retry, nullptr, 0);
             }
-            if (zone == nullptr) continue;
+            if (zone == nullptr) {
+                // A sample that is not found keeps its zone, silent, so that
+                // saves write it back and a later load finds the sample.
+                if (acceptable && !embedded && reader == Reader::Sampler)
+                    KeepMissingZone(*in, fits ? candidate : r.samplePath, r, records.ZoneRecordBytes());
+                continue;
+            }
 
             ApplyZoneRecord(*zone, r);
             zone->UpdateCoefficients(sampleRate);

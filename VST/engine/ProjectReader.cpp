@@ -76,6 +76,13 @@ bool KProjectReader::NextZone(int64_t& recordEnd) {
     return true;
 }
 
+std::vector<uint8_t> KProjectReader::ZoneRecordBytes() const {
+    if (version_ == kFileVersion) return zoneBytes_;
+    std::vector<uint8_t> bytes(KZoneRecord::kSize);
+    EncodeZone(job_->zone, bytes.data());
+    return bytes;
+}
+
 bool KProjectReader::IsWhole(KSharedStream& stream) {
     auto job = std::make_unique<KFileJob>();
     KProjectReader reader;

@@ -27,6 +27,9 @@ public:
     // after its last. recordEnd: the file position just past the record,
     // where a bank zone's embedded WAV begins unless the record says where.
     bool NextZone(int64_t& recordEnd);
+    // The current zone record's bytes in the current version's layout (a
+    // version-1000 record is written out anew in it).
+    std::vector<uint8_t> ZoneRecordBytes() const;
 
     // Walks every record without building anything: true when the file is
     // one Open takes, each count is one the format allows, and the records

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The positions a preload was filled for. They travel with it: a voice
 // plays the positions of the preload it took when it started, whatever the
@@ -105,6 +106,13 @@ public:
     bool Withdraw(uint32_t seen) {
         return (seen & 1u) == 0 && starts_.compare_exchange_strong(seen, seen | 1u, std::memory_order_acq_rel);
     }
+
+    // A zone whose sample was not found when its file was loaded: never
+    // sounds, has no preload or overview, and keeps the record it was read
+    // from (keptRecord), which every save writes back until a later load
+    // finds the sample. A zone that opened is never missing.
+    bool IsMissing() const { return isOpen == 0; }
+    std::vector<uint8_t> keptRecord;
 
     uint8_t isMono = 0;
     // A zone of the moment (the editor's audition): it plays but is never

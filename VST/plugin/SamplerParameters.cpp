@@ -92,7 +92,8 @@ void WriteParameter(KInstrument& in, int p, float value) {
         uint32_t stale = 0;
         for (KSampleZone*& slot : in.zones) {
             KSampleZone* zone = LoadShared(slot);
-            if (zone == nullptr || zone->layer != in.currentLayer) continue;
+            // A zone whose sample is missing keeps its record as it was read.
+            if (zone == nullptr || zone->IsMissing() || zone->layer != in.currentLayer) continue;
             stale |= SetZoneField(*zone, p, v);
             stale |= zone->ReachSustains();
         }
@@ -173,7 +174,8 @@ float KSamplerVST::getParameter(VstInt32 index) {
     if (IsZoneParameter(p)) {
         for (KSampleZone* const& slot : in->zones) {
             const KSampleZone* zone = LoadShared(slot);
-            if (zone != nullptr && zone->layer == in->currentLayer) return ZoneFieldValue(*zone, p);
+            if (zone != nullptr && !zone->IsMissing() && zone->layer == in->currentLayer)
+                return ZoneFieldValue(*zone, p);
         }
         return 0.0f;
     }

@@ -62,6 +62,8 @@ KMapping::KMapping() {
     outlinePen_ = new Gdiplus::Pen(Gdiplus::Color(0xFFD2D2D7), 1.0f);
     zoneBrush_ = new Gdiplus::SolidBrush(Gdiplus::Color(0x5A87CDF5));
     selectedBrush_ = new Gdiplus::SolidBrush(Gdiplus::Color(0x80FC6327));
+    missingBrush_ = new Gdiplus::SolidBrush(Gdiplus::Color(0x66E03030));
+    selectedMissingBrush_ = new Gdiplus::SolidBrush(Gdiplus::Color(0xB0E03030));
     nameBrush_ = new Gdiplus::SolidBrush(Gdiplus::Color(0xFFD2D2D7));
     heldKeyBrush_ = new Gdiplus::SolidBrush(Gdiplus::Color(0x80FFFFFF));
     rootKeyBrush_ = new Gdiplus::SolidBrush(Gdiplus::Color(0xC0FC6327));
@@ -74,6 +76,8 @@ KMapping::~KMapping() {
     delete rootKeyBrush_;
     delete heldKeyBrush_;
     delete nameBrush_;
+    delete selectedMissingBrush_;
+    delete missingBrush_;
     delete selectedBrush_;
     delete zoneBrush_;
     delete outlinePen_;
@@ -127,6 +131,11 @@ KSampleZone* KMapping::SelectedOfLayer() const {
     return zone != nullptr && zone->layer == currentLayer ? zone : nullptr;
 }
 
+KSampleZone* KMapping::EditableSelection() const {
+    KSampleZone* zone = SelectedOfLayer();
+    return zone != nullptr && !zone->IsMissing() ? zone : nullptr;
+}
+
 void KMapping::Draw(Gdiplus::Graphics& graphics) {
     if (instrument != nullptr) {
         for (int slot = 0; slot < KInstrument::kZones; ++slot)
@@ -147,8 +156,10 @@ void KMapping::DrawZone(const KSampleZone& zone, int slot, Gdiplus::Graphics& gr
     const RECT r = RectOf(zone);
     const int width = r.right - r.left, height = r.bottom - r.top;
     graphics.DrawRectangle(outlinePen_, static_cast<int>(r.left), static_cast<int>(r.top), width, height);
-    graphics.FillRectangle(slot == selectedZone ? selectedBrush_ : zoneBrush_, static_cast<int>(r.left),
-                           static_cast<int>(r.top), width, height);
+    // A zone whose sample is missing shows in red.
+    Gdiplus::SolidBrush* fill = zone.IsMissing() ? (slot == selectedZone ? selectedMissingBrush_ : missingBrush_)
+                                                 : (slot == selectedZone ? selectedBrush_ : zoneBrush_);
+    graphics.FillRectangle(fill, static_cast<int>(r.left), static_cast<int>(r.top), width, height);
     const std::wstring name = SampleNameOf(zone.path);
     if (!name.empty() && font_ != nullptr) {
         Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsDirectionVertical);
@@ -226,12 +237,12 @@ void KMapping::OnMouseMove(int x, int y, int) {
     if (instrument == nullptr) return;
     if (dragZone >= 0 && !resizing) {
         KSampleZone* zone = ZoneAt(dragZone);
-        if (zone != nullptr && zone->layer == currentLayer) MoveZone(*zone, x, y);
+        if (zone != nullptr && zone->layer == currentLayer && !zone->IsMissing()) MoveZone(*zone, x, y);
         return;
     }
     // A selection on another layer is not drawn: no edge of it is there to
-    // be found or dragged.
-    KSampleZone* selected = SelectedOfLayer();
+    // be found or dragged. One whose sample is missing keeps its edges.
+    KSampleZone* selected = EditableSelection();
     if (selected == nullptr) {
         if (edgeHover != 0) ::SetCursor(SystemCursor(IDC_ARROW));
         edgeHover = 0;
@@ -321,7 +332,7 @@ void KMapping::TrackEdge(const KSampleZone& zone, int x, int y) {
 }
 
 void KMapping::OnRButtonDown(int x, int y, int) {
-    KSampleZone* zone = SelectedOfLayer();
+    KSampleZone* zone = EditableSelection();
     if (zone == nullptr || y < velocityAreaHeight) return;
     zone->rootKey = static_cast<uint8_t>(kLowestKey + KeyIndexAt(x));
     Invalidate();
@@ -337,6 +348,10 @@ void KMapping::OnRButtonDblClk(int x, int y, int keys) {
     const RECT r = RectOf(*zone);
     const POINT point = {x, y};
     if (!::PtInRect(&r, point)) return;
+    if (zone->IsMissing()) {
+        DeleteMissing();
+        return;
+    }
     const KDialogMark mark(GetOwnerWindow(), effect->engine);
     const KInstrument* asked = instrument;
     const int slot = selectedZone;
@@ -365,9 +380,29 @@ void KMapping::DeleteSelected() {
     }
 }
 
+void KMapping::DeleteMissing() {
+    int missing = 0;
+    for (const KSampleZone* zone : instrument->zones) missing += zone != nullptr && zone->IsMissing() ? 1 : 0;
+    const std::wstring question = missing == 1 ? L"Are you sure to delete the missing sample of this instrument?"
+                                               : L"Are you sure to delete the " + std::to_wstring(missing) +
+                                                     L" missing samples of this instrument?";
+    const KDialogMark mark(GetOwnerWindow(), effect->engine);
+    const KInstrument* asked = instrument;
+    const int answer = ::MessageBoxW(GetOwnerWindow(), question.c_str(), L"Korvo Sampler", MB_YESNO | MB_ICONQUESTION);
+    // Only the instrument the question was about.
+    if (answer != IDYES || !mark.Holds() || instrument != asked) return;
+    selectedZone = -1;
+    // Never played, so never refused.
+    for (int slot = 0; slot < KInstrument::kZones; ++slot)
+        if (instrument->zones[slot] != nullptr && instrument->zones[slot]->IsMissing()) instrument->DeleteZone(slot);
+    effect->modified = true;
+    Invalidate();
+    NotifyOwner();
+}
+
 void KMapping::OnMouseWheel(int, int, int keys, int delta) {
     // Only the zone the map shows selected: one left on another layer stays.
-    KSampleZone* zone = SelectedOfLayer();
+    KSampleZone* zone = EditableSelection();
     if (zone == nullptr) return;
     const int d = WheelNotchDelta(delta);
     const bool velocities = keys == MK_CONTROL;

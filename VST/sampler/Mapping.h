@@ -2,8 +2,10 @@
 // of keys 21..108 (left to right, 7 pixels a key) and velocities (bottom to
 // top), over an 88-key strip. The mouse selects, moves and stretches zones,
 // shifts them with the wheel, sets the root key, deletes and adds zones, and
-// plays notes on the strip. The key columns and the piano keys belong to the
-// editor's background picture.
+// plays notes on the strip. Zones whose samples are missing show in red and
+// take no edit; a right double click on one deletes them all, once asked.
+// The key columns and the piano keys belong to the editor's background
+// picture.
 //
 // Threads: the editor's window thread, which also sets heldKeys from what
 // the editor's MIDI monitor recorded on the audio thread.
@@ -76,12 +78,17 @@ private:
     KSampleZone* ZoneAt(int slot) const;
     // The selected zone when it is of the layer shown, else null.
     KSampleZone* SelectedOfLayer() const;
+    // That zone when it can be moved, stretched and tuned: its sample is
+    // there (one that is missing keeps its record as it was read).
+    KSampleZone* EditableSelection() const;
     RECT RectOf(const KSampleZone& zone) const;
     // The strip index (0..87) of the key column under a widget-local x.
     int KeyIndexAt(int x) const;
     uint8_t NoteOnStatus() const;
     void QueueNote(int key, int velocity);
     void DeleteSelected();
+    // Asks, then deletes every zone of the instrument whose sample is missing.
+    void DeleteMissing();
     void MoveZone(KSampleZone& zone, int x, int y);
     void ResizeZone(KSampleZone& zone, int x, int y);
     void TrackEdge(const KSampleZone& zone, int x, int y);
@@ -89,6 +96,8 @@ private:
     Gdiplus::Pen* outlinePen_ = nullptr;
     Gdiplus::SolidBrush* zoneBrush_ = nullptr;
     Gdiplus::SolidBrush* selectedBrush_ = nullptr;
+    Gdiplus::SolidBrush* missingBrush_ = nullptr;
+    Gdiplus::SolidBrush* selectedMissingBrush_ = nullptr;
     Gdiplus::SolidBrush* nameBrush_ = nullptr;
     Gdiplus::SolidBrush* heldKeyBrush_ = nullptr;
     Gdiplus::SolidBrush* rootKeyBrush_ = nullptr;
@@ -104,3 +113,7 @@ void SetUpNewZone(KSampleZone& zone, const KSamplerVST& plugin, int key, int lay
 // The file name of a sample path without its folder and its last four
 // characters (the extension); empty when shorter.
 std::wstring SampleNameOf(const wchar_t* path);
+
+// After the name of a sample that is missing, or of an instrument with such
+// samples.
+constexpr const wchar_t* kMissingMark = L" (missing)";

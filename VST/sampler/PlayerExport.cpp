@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -98,6 +99,29 @@ const KSampleZone* FirstUnreadableZone(const KSamplerEngine& engine) {
         }
     }
     return nullptr;
+}
+
+// The samples that were not found when the project was loaded, named: a
+// bank holds every sample. Empty when none is missing.
+std::wstring MissingSamples(const KSamplerEngine& engine) {
+    std::vector<std::wstring> missing;
+    for (const KInstrument* in : engine.instruments) {
+        if (in == nullptr) continue;
+        for (const KSampleZone* zone : in->zones) {
+            if (zone == nullptr || zone->notSaved || !zone->IsMissing()) continue;
+            if (std::find(missing.begin(), missing.end(), zone->path) == missing.end()) missing.push_back(zone->path);
+        }
+    }
+    if (missing.empty()) return {};
+    if (missing.size() == 1)
+        return L"The sample " + Quoted(missing[0]) +
+               L" is missing, and a bank holds every sample: find it, or delete its zones, and export again.";
+    constexpr size_t kNamed = 5;
+    std::wstring names;
+    for (size_t i = 0; i < missing.size() && i < kNamed; ++i) names += (i > 0 ? L", " : L"") + Quoted(missing[i]);
+    if (missing.size() > kNamed) names += L" and " + std::to_wstring(missing.size() - kNamed) + L" more";
+    return std::to_wstring(missing.size()) + L" samples are missing (" + names +
+           L"), and a bank holds every sample: find them, or delete their zones, and export again.";
 }
 
 std::wstring UnreadableSample(const KSampleZone& zone) {
@@ -280,6 +304,8 @@ KExportResult ExportPlayerFolder(KSamplerEngine& engine, const wchar_t* folder, 
         pictures.emplace_back(picture, target);
     }
 
+    const std::wstring missing = MissingSamples(engine);
+    if (!missing.empty()) return Failed(result, missing);
     if (const KSampleZone* zone = FirstUnreadableZone(engine)) return Failed(result, UnreadableSample(*zone));
     std::vector<std::wstring> targets = {result.bank, result.playerLibrary};
     if (withHost) targets.push_back(hostCopy);

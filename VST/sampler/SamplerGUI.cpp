@@ -379,7 +379,7 @@ void KSamplerGUI::OnWidgetEvent(int id, void* context) {
     case 152: gui->OnInstrumentListSelect(); break;
     case 153: gui->OnSampleList(); break;
     case 154: gui->OnSampleScroll(); break;
-    case KMapping::kId: gui->RefreshZoneView(); break;
+    case KMapping::kId: gui->OnZoneMap(); break;
     case 250: gui->OnSaveInstrument(); break;
     case 251: gui->OnLoadInstrument(); break;
     case 252: gui->OnRenameLayer(); break;

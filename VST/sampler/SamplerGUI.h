@@ -73,6 +73,8 @@ public:
     void OnInstrumentControls();
     void OnZoneControls();
     void OnSamplePositions();
+    // The zone map changed the selection or the zones.
+    void OnZoneMap();
     void OnMidiActivity(uint32_t message);
     // Window thread: the lights, held keys, knobs and layer as the MIDI
     // recorded since the last call left them.
@@ -236,6 +238,9 @@ private:
                   float start);
     // The selected zone when it exists, else null.
     KSampleZone* SelectedZone();
+    // What the instrument list shows for an instrument: its name, and a
+    // mark while samples of it are missing.
+    static std::wstring InstrumentRowText(const KInstrument& instrument);
     KSampleZone* FirstZoneOfLayer(KInstrument& instrument);
     void ShowZoneEnvelopes(const KSampleZone& zone);
     void WriteEnvelopes(KInstrument& instrument);

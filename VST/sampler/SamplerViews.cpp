@@ -12,6 +12,12 @@ namespace {
 
 bool Moved(float now, float shown) { return now != shown; }
 
+bool HasMissingSamples(const KInstrument& instrument) {
+    for (const KSampleZone* zone : instrument.zones)
+        if (zone != nullptr && zone->IsMissing()) return true;
+    return false;
+}
+
 } // namespace
 
 KInstrument* KSamplerGUI::CurrentInstrument() {
@@ -31,8 +37,14 @@ KSampleZone* KSamplerGUI::SelectedZone() {
 
 KSampleZone* KSamplerGUI::FirstZoneOfLayer(KInstrument& instrument) {
     for (KSampleZone* zone : instrument.zones)
-        if (zone != nullptr && zone->layer == instrument.currentLayer) return zone;
+        if (zone != nullptr && !zone->IsMissing() && zone->layer == instrument.currentLayer) return zone;
     return nullptr;
+}
+
+std::wstring KSamplerGUI::InstrumentRowText(const KInstrument& instrument) {
+    std::wstring row = instrument.name;
+    if (HasMissingSamples(instrument)) row += kMissingMark;
+    return row;
 }
 
 void KSamplerGUI::SetComboSilently(KCombo& combo, int index) {
@@ -47,8 +59,17 @@ void KSamplerGUI::RefreshInstrumentList() {
         const int slot = plugin->slotMap[i];
         const KInstrument* in = slot >= 0 && slot < KSamplerEngine::kInstruments ? plugin->engine.instruments[slot]
                                                                                 : nullptr;
-        instrumentList.SetItem(i, in != nullptr ? in->name : L"NULL");
+        instrumentList.SetItem(i, in != nullptr ? InstrumentRowText(*in).c_str() : L"NULL");
     }
+}
+
+void KSamplerGUI::OnZoneMap() {
+    RefreshZoneView();
+    // A delete may have taken the instrument's last missing sample.
+    const KInstrument* in = CurrentInstrument();
+    if (in == nullptr) return;
+    const std::wstring row = InstrumentRowText(*in);
+    if (instrumentList.GetItem(currentSlot) != row) instrumentList.SetItem(currentSlot, row.c_str());
 }
 
 void KSamplerGUI::ClearInstrumentView() {
@@ -168,7 +189,7 @@ void KSamplerGUI::RefreshZoneView() {
         ClearZoneView();
         return;
     }
-    zoneText.SetText(SampleNameOf(zone->path).c_str());
+    zoneText.SetText((SampleNameOf(zone->path) + (zone->IsMissing() ? kMissingMark : L"")).c_str());
     rootKeyDigit.SetValueSilently(zone->rootKey);
     keyLowDigit.SetValueSilently(static_cast<float>(zone->keyLow));
     keyHighDigit.SetValueSilently(static_cast<float>(zone->keyHigh));
@@ -277,7 +298,8 @@ void KSamplerGUI::WriteEnvelopes(KInstrument& in) {
         {velocityToCutoffKnob, s.velocityToCutoff, &KSampleZone::velocityToCutoff, nullptr},
     };
     for (KSampleZone* zone : in.zones) {
-        if (zone == nullptr || zone->layer != in.currentLayer) continue;
+        // A zone whose sample is missing keeps its record as it was read.
+        if (zone == nullptr || zone->IsMissing() || zone->layer != in.currentLayer) continue;
         bool wrote = false;
         for (Control& c : controls) {
             if (!Moved(c.knob.GetValue(), c.shown)) continue;
@@ -323,6 +345,11 @@ void KSamplerGUI::OnZoneControls() {
     plugin->modified = true;
     KSampleZone* zone = SelectedZone();
     if (zone == nullptr || zone->layer != zoneMap.currentLayer) return;
+    if (zone->IsMissing()) {
+        // Its record stays as it was read: the controls show it again.
+        RefreshZoneView();
+        return;
+    }
     const ShownZone& s = shownZone_;
     auto changed = [](KDigit& d, float shown) { return d.GetValue() != shown; };
     auto whole = [](KDigit& d) { return static_cast<int32_t>(d.GetValue()); };

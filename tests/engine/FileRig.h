@@ -28,6 +28,16 @@ struct Loader {
     bool Load(const std::wstring& path, bool asStored = false) { return engine.LoadFile(path.c_str(), job, asStored); }
 };
 
+// The zones of an engine whose samples were found (the others are kept,
+// missing).
+inline int OpenZones(const KSamplerEngine& engine) {
+    int n = 0;
+    for (const KInstrument* in : engine.instruments)
+        if (in != nullptr)
+            for (const KSampleZone* zone : in->zones) n += zone != nullptr && !zone->IsMissing() ? 1 : 0;
+    return n;
+}
+
 // An engine to save from, with small fixture samples.
 class ProjectFileTest : public ::testing::Test {
 protected:

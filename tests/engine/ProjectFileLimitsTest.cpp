@@ -280,7 +280,8 @@ TEST_F(ProjectFileTest, PathsThatDoNotFitAreRefused) {
     Loader cancelled;
     ASSERT_TRUE(cancelled.Load(deepProject));
     EXPECT_EQ(cancelled.prompts, 1);
-    EXPECT_EQ(cancelled.engine.CountZones(), 0);
+    EXPECT_EQ(OpenZones(cancelled.engine), 0);
+    EXPECT_EQ(cancelled.engine.CountZones(), 1) << "kept, its sample missing";
 
     Loader found;
     found.answer = (root / "short" / "samples").wstring();
@@ -290,7 +291,7 @@ TEST_F(ProjectFileTest, PathsThatDoNotFitAreRefused) {
     Loader tooDeep;
     tooDeep.answer = (deep / "samples").wstring();
     ASSERT_TRUE(tooDeep.Load(deepProject));
-    EXPECT_EQ(tooDeep.engine.CountZones(), 0);
+    EXPECT_EQ(OpenZones(tooDeep.engine), 0);
     EXPECT_EQ(tooDeep.prompts, 1);
 }
 

@@ -415,6 +415,33 @@ TEST_F(ProjectFileTest, Version1000LoadsAndOtherVersionsAreRefused) {
         EXPECT_EQ(KFile::OpenCount(), handles) << "the refused file is closed";
         EXPECT_EQ(r.engine.instrumentCount, 0);
     }
+
+    // Its sample away when it is loaded, the zone is saved in the current
+    // format, and found there once the sample is back.
+    l.engine.DeleteInstrument(0);
+    const fs::path sample = fs::path(rig.folder.Path()) / "samples" / "0.wav";
+    const fs::path away = fs::path(rig.folder.Path()) / "0.wav";
+    fs::rename(sample, away);
+    Loader missing;
+    ASSERT_TRUE(missing.Load(path));
+    ASSERT_NE(missing.engine.instruments[0], nullptr);
+    ASSERT_EQ(missing.engine.instruments[0]->zoneCount, 1);
+    EXPECT_TRUE(missing.engine.instruments[0]->zones[0]->IsMissing());
+    const std::wstring current = rig.folder.File(L"converted-now.kss");
+    KFileJob job;
+    ASSERT_TRUE(missing.engine.SaveFile(current.c_str(), job, false, false, -1));
+    fs::rename(away, sample);
+    Loader found;
+    ASSERT_TRUE(found.Load(current));
+    EXPECT_EQ(found.prompts, 0);
+    ASSERT_EQ(OpenZones(found.engine), 1);
+    const KSampleZone& back = *found.engine.instruments[0]->zones[0];
+    EXPECT_EQ(back.keyLow, 36);
+    EXPECT_EQ(back.loopEnd, 4000);
+    EXPECT_EQ(back.ampSustain, -12.0f);
+    EXPECT_EQ(back.fineTune, -14);
+    EXPECT_EQ(back.rootKey, 48);
+    EXPECT_EQ(back.cutoff, 100.0f);
 }
 
 TEST_F(ProjectFileTest, BankEmbedsTheWavesAndItsStreamClosesAfterTheLastZone) {
@@ -588,10 +615,12 @@ TEST_F(ProjectFileTest, SamplesFolderMode) {
     EXPECT_EQ(fs::file_size(root / "project" / "samples" / "hit_2.wav"), 44u + 400);
     EXPECT_EQ(std::wstring(rig.Zone(slot, 0)->path), first) << "the zone keeps its own path";
 
-    // Saving again overwrites the copies (here: a changed sample).
+    // Saving again after a sample changed: its new bytes get a name of
+    // their own, and the copy already there stays as it is.
     ASSERT_TRUE(WriteBytes(first, WavWriter(1, 16).Generate(300, [](int64_t, int) { return 300; }).Build()));
     ASSERT_TRUE(Save(path));
-    EXPECT_EQ(fs::file_size(root / "project" / "samples" / "hit.wav"), 44u + 600);
+    EXPECT_EQ(fs::file_size(root / "project" / "samples" / "hit.wav"), 44u + 200);
+    EXPECT_EQ(fs::file_size(root / "project" / "samples" / "hit_3.wav"), 44u + 600);
 
     // Moved with its samples folder, it loads without the prompt.
     fs::rename(root / "project", root / "elsewhere");
@@ -612,7 +641,7 @@ TEST_F(ProjectFileTest, SamplesFolderMode) {
     EXPECT_EQ(again.engine.CountZones(), 3);
 }
 
-TEST_F(ProjectFileTest, MissingSamplesPromptOnceAndSkipOnlyTheMissing) {
+TEST_F(ProjectFileTest, MissingSamplesPromptOnceAndOnlyTheMissingAreNotFound) {
     const fs::path root(rig.folder.Path());
     fs::create_directories(root / "kept");
     const std::wstring here = Wav(L"here.wav"), gone1 = Wav(L"gone1.wav"), gone2 = Wav(L"gone2.wav");
@@ -629,8 +658,10 @@ TEST_F(ProjectFileTest, MissingSamplesPromptOnceAndSkipOnlyTheMissing) {
     Loader cancelled;
     ASSERT_TRUE(cancelled.Load(path));
     EXPECT_EQ(cancelled.prompts, 1);
-    ASSERT_EQ(cancelled.engine.CountZones(), 1) << "only the missing zones are skipped";
-    EXPECT_EQ(std::wstring(cancelled.engine.instruments[0]->zones[0]->path), here);
+    ASSERT_EQ(cancelled.engine.CountZones(), 3) << "the missing zones are kept";
+    EXPECT_EQ(OpenZones(cancelled.engine), 1);
+    EXPECT_TRUE(cancelled.engine.instruments[0]->zones[0]->IsMissing());
+    EXPECT_EQ(std::wstring(cancelled.engine.instruments[0]->zones[1]->path), here);
 
     Loader found;
     found.answer = (root / "kept").wstring();

@@ -579,7 +579,68 @@ TEST_F(SamplerVSTTest, AHostCallFromTheLoadsPromptDoesNotReplaceTheProjectUnderI
     EXPECT_EQ(hooks.prompts, 1);
     EXPECT_EQ(hooks.nested, 0);
     EXPECT_EQ(p->engine.instrumentCount, 2) << "the load went on with its own project";
-    EXPECT_EQ(p->engine.instruments[0]->zoneCount, 0);
+    ASSERT_EQ(p->engine.instruments[0]->zoneCount, 3) << "its zones kept, their sample missing";
+    for (int z = 0; z < 3; ++z) EXPECT_TRUE(p->engine.instruments[0]->zones[z]->IsMissing());
+}
+
+// A host restores a song while the drive of a sample is away and saves the
+// song again: the chunk it gets back holds the zone as the one it gave, host
+// automation leaves the zone alone, and the zone plays again once the drive
+// is back and the song is restored.
+TEST_F(SamplerVSTTest, AChunkRestoredWhileASampleIsAwayGivesItsZoneBack) {
+    auto p = Plugin();
+    const std::wstring wav = Wav(L"away.wav"), here = Wav(L"here.wav");
+    KInstrument& in = *p->engine.instruments[0];
+    ASSERT_EQ(in.AddZone(wav.c_str(), 60, 48, 127, 72, 1, 1, nullptr, 0), 0);
+    ASSERT_EQ(in.AddZone(here.c_str(), 60, 73, 127, 90, 1, 1, nullptr, 0), 1);
+    KSampleZone& zone = *in.zones[0];
+    zone.volumeDb = -6.0f;
+    zone.ampRelease = 120.0f;
+    zone.loopMode = kLoop;
+    in.zones[1]->ampRelease = 500.0f;
+    const std::vector<uint8_t> chunk = ChunkOf(*p);
+    ASSERT_FALSE(chunk.empty());
+    p.reset(); // lets go of the file, which Windows will not move while it is open
+    const fs::path away = fs::path(folder.File(L"away.wav")), elsewhere = fs::path(folder.File(L"elsewhere.wav"));
+    fs::rename(away, elsewhere);
+
+    auto restore = [&](KSamplerVST& plugin, const std::vector<uint8_t>& bytes) {
+#ifdef _WIN32
+        // The folder prompt, cancelled as by a user whose drive is away.
+        std::thread user([] {
+            if (HWND picker = WaitForDialogWithChild(L"SysTreeView32", 2000))
+                ::PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+        });
+#endif
+        const VstInt32 taken =
+            plugin.setChunk(const_cast<uint8_t*>(bytes.data()), static_cast<VstInt32>(bytes.size()), false);
+#ifdef _WIN32
+        user.join();
+#endif
+        return taken;
+    };
+    auto restored = Plugin();
+    ASSERT_EQ(restore(*restored, chunk), 1);
+    ASSERT_EQ(restored->engine.instruments[0]->zoneCount, 2);
+    EXPECT_TRUE(restored->engine.instruments[0]->zones[0]->IsMissing());
+    EXPECT_EQ(ChunkOf(*restored), chunk) << "the host saves the zone back as it was";
+    // The layer's values are those of the zone that plays; a change goes to it.
+    AEffect* e = restored->getAeffect();
+    const VstInt32 release = 6; // Inst1:Amp Release
+    EXPECT_FLOAT_EQ(e->getParameter(e, release), 500.0f / 2000.0f);
+    e->setParameter(e, release, 0.9f);
+    EXPECT_FLOAT_EQ(restored->engine.instruments[0]->zones[1]->ampRelease, 1800.0f);
+    EXPECT_EQ(restored->engine.instruments[0]->zones[0]->ampRelease, 120.0f);
+
+    fs::rename(elsewhere, away);
+    auto back = Plugin();
+    ASSERT_EQ(restore(*back, ChunkOf(*restored)), 1);
+    ASSERT_EQ(back->engine.instruments[0]->zoneCount, 2);
+    const KSampleZone& found = *back->engine.instruments[0]->zones[0];
+    EXPECT_FALSE(found.IsMissing());
+    EXPECT_EQ(found.volumeDb, -6.0f);
+    EXPECT_EQ(found.ampRelease, 120.0f);
+    EXPECT_EQ(found.loopMode, kLoop);
 }
 
 TEST_F(SamplerVSTTest, BadChunksFailCleanlyAndLeaveTheProjectWorking) {

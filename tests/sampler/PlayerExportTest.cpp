@@ -3,6 +3,7 @@
 // fail, each leaving the folder as it was.
 #include "PlayerExport.h"
 
+#include "ByteFields.h"
 #include "MessageBoxAnswerer.h"
 #include "PluginHost.h"
 #include "TempFolder.h"
@@ -307,6 +308,44 @@ TEST_F(PlayerExport, AFailedExportLeavesTheFolderAsItWasAndSaysWhatFailed) {
             }
         }
     }
+}
+
+// A project loaded while samples of it were missing keeps their zones, and a
+// bank must hold every sample: the export is refused, naming each of them,
+// before anything is written.
+TEST_F(PlayerExport, SamplesMissingSinceTheLoadAreNamedAndNothingIsWritten) {
+    const std::wstring project = temp.File(L"p.kss");
+    KFileJob job;
+    ASSERT_TRUE(engine.SaveFile(project.c_str(), job, false, false, -1));
+    // The second zone of the first instrument and the zone of the second
+    // look for samples that are not there.
+    Bytes bytes = ReadBytes(project);
+    const size_t firstZones = 20 + 3668 + 6824, secondZone = firstZones + 2 * 680 + 6824;
+    const std::wstring gone = temp.File(L"gone.wav"), lost = temp.File(L"lost.wav");
+    EncodeZonePlace(gone.c_str(), I64At(bytes, firstZones + 680 + 520), bytes.data() + firstZones + 680);
+    EncodeZonePlace(lost.c_str(), I64At(bytes, secondZone + 520), bytes.data() + secondZone);
+    ASSERT_TRUE(WriteBytes(project, bytes));
+    KSamplerEngine loaded;
+    KFileJob load;
+    load.folderPrompt = [](void*, const wchar_t*, wchar_t*, size_t) { return false; };
+    ASSERT_TRUE(loaded.LoadFile(project.c_str(), load, false));
+    ASSERT_EQ(loaded.CountZones(), 3);
+
+    const Snapshot before = Take(out);
+    KFileJob exportJob;
+    const KExportResult result = ExportPlayerFolder(loaded, out.c_str(), install.c_str(), exportJob);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, L"2 samples are missing (\"" + gone + L"\", \"" + lost +
+                                  L"\"), and a bank holds every sample: find them, or delete their zones, and export "
+                                  L"again.");
+    EXPECT_EQ(Take(out), before);
+
+    ASSERT_TRUE(loaded.instruments[1]->DeleteZone(0));
+    EXPECT_EQ(ExportPlayerFolder(loaded, out.c_str(), install.c_str(), exportJob).message,
+              L"The sample \"" + gone +
+                  L"\" is missing, and a bank holds every sample: find it, or delete its zones, and export again.");
+    ASSERT_TRUE(loaded.instruments[0]->DeleteZone(1));
+    EXPECT_TRUE(ExportPlayerFolder(loaded, out.c_str(), install.c_str(), exportJob).ok);
 }
 
 // Four bytes exactly, whatever the text: longer texts give their first four
