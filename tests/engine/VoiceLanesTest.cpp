@@ -234,11 +234,13 @@ struct SeamCase {
 };
 void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.name; }
 
-class VoiceLanesSeamTest : public ::testing::TestWithParam<std::tuple<int, SeamCase>> {
+// Cases run with the lane width the first parameter names.
+template <class Case>
+class LaneWidthTest : public ::testing::TestWithParam<std::tuple<int, Case>> {
 protected:
     void SetUp() override {
         previous_ = KVoiceLanes::Width();
-        const int width = std::get<0>(GetParam());
+        const int width = std::get<0>(this->GetParam());
         if (KVoiceLanes::UseWidth(width) != width) {
             KVoiceLanes::UseWidth(previous_);
             GTEST_SKIP() << "no AVX here";
@@ -247,6 +249,8 @@ protected:
     void TearDown() override { KVoiceLanes::UseWidth(previous_); }
     int previous_ = 4;
 };
+
+class VoiceLanesSeamTest : public LaneWidthTest<SeamCase> {};
 
 TEST_P(VoiceLanesSeamTest, EveryFrameAsFrameByFrame) {
     const SeamCase c = std::get<1>(GetParam());
@@ -317,19 +321,7 @@ struct GroupCase {
 };
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
 
-class VoiceLanesGroupTest : public ::testing::TestWithParam<std::tuple<int, GroupCase>> {
-protected:
-    void SetUp() override {
-        previous_ = KVoiceLanes::Width();
-        const int width = std::get<0>(GetParam());
-        if (KVoiceLanes::UseWidth(width) != width) {
-            KVoiceLanes::UseWidth(previous_);
-            GTEST_SKIP() << "no AVX here";
-        }
-    }
-    void TearDown() override { KVoiceLanes::UseWidth(previous_); }
-    int previous_ = 4;
-};
+class VoiceLanesGroupTest : public LaneWidthTest<GroupCase> {};
 
 TEST_P(VoiceLanesGroupTest, EachLaneAsFrameByFrame) {
     const GroupCase c = std::get<1>(GetParam());
