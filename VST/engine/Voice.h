@@ -108,7 +108,7 @@ public:
     int32_t endMarker = kEndUnknown;
     int32_t transpose = 0;
     uint32_t startTime = 0;
-    KLowPass filter;
+    KLowPass filter;              // a state per channel; a mono voice uses the left one only
     int32_t sampleRate = 44100;
     KEvent* diskEvent = nullptr;
     double step = 1.0;            // frames per output frame without bend

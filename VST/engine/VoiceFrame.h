@@ -207,25 +207,29 @@ KORVO_INLINE bool EnvelopeStep(double& e, uint8_t& attacking, bool isReleased, f
     return false;
 }
 
-// The frame's envelopes and gains, and the cutoff curve entry it is filtered
-// at; false when the voice ends.
+// The frame's envelopes and gain, and the cutoff curve entry it is filtered
+// at; false when the voice ends. The pan gains come after the filter.
 KORVO_INLINE bool Envelopes(KVoice::Frame& k, float& left, float& right, int& cutoffIndex) {
     // A released voice ends when its level reaches zero, also with a release
     // time of 0, where it would otherwise hold its voice silently forever.
     const bool alive = !EnvelopeStep(k.amp, k.ampAttacking, k.released, k.ampAttack, k.ampDecay, k.ampRelease,
                                      k.ampSustain);
     const float g = static_cast<float>(k.velocityGain * k.amp);
-    left = g * k.panLeft * left;
-    right = g * k.panRight * right;
+    left = g * left;
+    right = g * right;
 
     EnvelopeStep(k.filt, k.filtAttacking, k.released, k.filtAttack, k.filtDecay, k.filtRelease, k.filtSustain);
     cutoffIndex = CutoffCurveIndex(static_cast<float>(k.cutoffBase * k.filt));
     return alive;
 }
 
-// The frame through the voice's filter. Coefficients are worked out again
-// only when the curve entry, the resonance or the rate has changed: the
-// cutoff takes 1003 values. A table, when given, keeps them.
+// The frame through the voice's filter, each channel through its own state,
+// then the pan gains. A mono voice's right channel is its left one: it is
+// filtered once (its right state is not kept), and the pan, constant for the
+// voice, coming after the filter, gives each side the same filtered sound.
+// Coefficients are worked out again only when the curve entry, the
+// resonance or the rate has changed: the cutoff takes 1003 values. A table,
+// when given, keeps them.
 KORVO_INLINE void Filter(KVoice::Frame& k, int cutoffIndex, float& left, float& right, KLowPassTable* table) {
     if (cutoffIndex != k.cutoffIndex || k.resonance != k.cutoffQ || k.sampleRate != k.cutoffRate) {
         if (table != nullptr) table->SetCutoff(k.lp, cutoffIndex, k.sampleRate, k.resonance);
@@ -234,9 +238,10 @@ KORVO_INLINE void Filter(KVoice::Frame& k, int cutoffIndex, float& left, float& 
         k.cutoffQ = k.resonance;
         k.cutoffRate = k.sampleRate;
     }
-    // One filter state serves both channels, left first.
-    left = k.lp.Process(left);
-    right = k.lp.Process(right);
+    const float filtered = k.lp.Process(left, k.lp.left);
+    const float filteredRight = k.mono ? filtered : k.lp.Process(right, k.lp.right);
+    left = filtered * k.panLeft;
+    right = filteredRight * k.panRight;
 }
 
 #undef KORVO_INLINE

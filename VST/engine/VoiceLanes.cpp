@@ -29,6 +29,29 @@ bool NotFinite(float x) {
     return (bits & 0x7F800000u) == 0x7F800000u;
 }
 
+bool NotFinite(const KLowPass::Channel& c) {
+    return NotFinite(c.y1) || NotFinite(c.y2) || NotFinite(c.x1) || NotFinite(c.x2);
+}
+
+// A channel's filter state into lane `lane` of the lanes' state, and back.
+template <int N>
+void PutChannel(KLaneState<N>& s, int channel, int lane, const KLowPass::Channel& c) {
+    s.x1[channel][lane] = c.x1;
+    s.x2[channel][lane] = c.x2;
+    s.y1[channel][lane] = c.y1;
+    s.y2[channel][lane] = c.y2;
+}
+
+template <int N>
+KLowPass::Channel TakeChannel(const KLaneState<N>& s, int channel, int lane) {
+    KLowPass::Channel c;
+    c.x1 = s.x1[channel][lane];
+    c.x2 = s.x2[channel][lane];
+    c.y1 = s.y1[channel][lane];
+    c.y2 = s.y2[channel][lane];
+    return c;
+}
+
 // What an empty lane reads: four frames of silence around its position 1.
 alignas(16) const float kSilence[8] = {};
 // What a lane reads while its ring half is not ready (the disk may be
@@ -51,7 +74,8 @@ void SetEmpty(KLaneState<N>& s, int lane) {
     s.panLeft[lane] = s.panRight[lane] = 0.0f;
     s.mono[lane] = 0;
     s.b0[lane] = s.b1[lane] = s.b2[lane] = s.a1[lane] = s.a2[lane] = 0.0f;
-    s.x1[lane] = s.x2[lane] = s.y1[lane] = s.y2[lane] = 0.0f;
+    PutChannel(s, 0, lane, KLowPass::Channel{});
+    PutChannel(s, 1, lane, KLowPass::Channel{});
     // Its cutoff position is 0 x 0, curve entry 0: never a new one.
     s.cutoff[lane] = 0;
     s.resonance[lane] = 0.0f;
@@ -67,7 +91,7 @@ bool Prepare(KLaneState<N>& s, KVoice::Frame* const frames[N], bool& glide, bool
     using namespace VoiceFrame;
     bool ready = true;
     glide = envelopeEnds = false;
-    s.anyMono = false;
+    bool anyMono = false, anyStereo = false;
     for (int lane = 0; lane < N; ++lane) {
         const KVoice::Frame* k = frames[lane];
         if (k == nullptr) {
@@ -82,7 +106,8 @@ bool Prepare(KLaneState<N>& s, KVoice::Frame* const frames[N], bool& glide, bool
         s.preloadPos[lane] = k->preloadPos;
         s.base[lane] = preload ? k->preload : k->readyNow ? k->ring : gSilentRing;
         s.mono[lane] = k->mono ? ~0u : 0;
-        s.anyMono = s.anyMono || k->mono;
+        anyMono = anyMono || k->mono;
+        anyStereo = anyStereo || !k->mono;
 
         // Reads at the edges of the buffers and of the ring's halves: the
         // frame before the first, the last two (whose neighbours lie in the
@@ -145,15 +170,15 @@ bool Prepare(KLaneState<N>& s, KVoice::Frame* const frames[N], bool& glide, bool
         s.b2[lane] = k->lp.b2;
         s.a1[lane] = k->lp.a1;
         s.a2[lane] = k->lp.a2;
-        s.x1[lane] = k->lp.x1;
-        s.x2[lane] = k->lp.x2;
-        s.y1[lane] = k->lp.y1;
-        s.y2[lane] = k->lp.y2;
+        // A mono voice keeps no right state: its right channel is its left.
+        PutChannel(s, 0, lane, k->lp.left);
+        PutChannel(s, 1, lane, k->mono ? k->lp.left : k->lp.right);
         // The memo holds for the resonance and rate it was made with.
         s.cutoff[lane] = k->cutoffQ == k->resonance && k->cutoffRate == k->sampleRate ? k->cutoffIndex : -1;
         s.resonance[lane] = k->resonance;
         s.rate[lane] = k->sampleRate;
     }
+    s.channels = !anyMono ? KLaneChannels::Stereo : anyStereo ? KLaneChannels::Mixed : KLaneChannels::Mono;
     return ready;
 }
 
@@ -168,8 +193,13 @@ void Finish(const KLaneState<N>& s, KVoice::Frame* const frames[N]) {
         k->bend = s.bend[lane];
         k->amp = s.amp[lane];
         k->filt = s.filt[lane];
-        k->lp = KLowPass{s.b0[lane], s.b1[lane], s.b2[lane], s.a1[lane], s.a2[lane],
-                         s.y1[lane], s.y2[lane], s.x1[lane], s.x2[lane]};
+        k->lp.b0 = s.b0[lane];
+        k->lp.b1 = s.b1[lane];
+        k->lp.b2 = s.b2[lane];
+        k->lp.a1 = s.a1[lane];
+        k->lp.a2 = s.a2[lane];
+        k->lp.left = TakeChannel(s, 0, lane);
+        if (!k->mono) k->lp.right = TakeChannel(s, 1, lane);
         if (s.cutoff[lane] >= 0) {
             k->cutoffIndex = s.cutoff[lane];
             k->cutoffQ = s.resonance[lane];
@@ -207,7 +237,13 @@ template <int N>
 void RetuneLanes(KLaneState<N>& s, const int32_t* wanted, KLowPassTable* table) {
     for (int lane = 0; lane < N; ++lane) {
         if (wanted[lane] == s.cutoff[lane]) continue;
-        KLowPass lp{s.b0[lane], s.b1[lane], s.b2[lane], s.a1[lane], s.a2[lane], 0.0f, 0.0f, 0.0f, 0.0f};
+        // The coefficients in use, kept by SetCutoff where it makes none.
+        KLowPass lp;
+        lp.b0 = s.b0[lane];
+        lp.b1 = s.b1[lane];
+        lp.b2 = s.b2[lane];
+        lp.a1 = s.a1[lane];
+        lp.a2 = s.a2[lane];
         if (table != nullptr) table->SetCutoff(lp, wanted[lane], s.rate[lane], s.resonance[lane]);
         else lp.SetCutoff(CutoffCurveHz(wanted[lane]), s.rate[lane], s.resonance[lane]);
         s.b0[lane] = lp.b0;
@@ -290,7 +326,7 @@ void KVoiceLanes::RenderGroup(KVoice* const voices[], KLowPassTable* table, KStr
         // tells. The voice then ends before that frame, its filter cleared,
         // and its instrument's mix never sees the sample.
         KLowPass& lp = state[lane].lp;
-        if (NotFinite(lp.y1) || NotFinite(lp.y2) || NotFinite(lp.x1) || NotFinite(lp.x2)) {
+        if (NotFinite(lp.left) || (!state[lane].mono && NotFinite(lp.right))) {
             int f = 0;
             while (f < counts[lane] && !NotFinite(left[N * f + lane]) && !NotFinite(right[N * f + lane])) ++f;
             counts[lane] = f;

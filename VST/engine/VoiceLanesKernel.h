@@ -107,7 +107,6 @@ struct Kernel {
         D preload0 = V::LoadD(s.preloadPos), preload1 = V::LoadD(s.preloadPos + H);
         D bend0 = V::LoadD(s.bend), bend1 = V::LoadD(s.bend + H);
         D advance0 = V::LoadD(s.advance), advance1 = V::LoadD(s.advance + H);
-        const bool mono = s.anyMono;
         int f = from;
         for (; f < to; ++f) {
             D nextBend0 = bend0, nextBend1 = bend1, nextAdvance0 = advance0, nextAdvance1 = advance1;
@@ -132,17 +131,16 @@ struct Kernel {
             V::FetchFrames(s.base, whole, y0, y0Right, y1, y1Right, y2, y2Right, y3, y3Right);
             F l = Interpolate(z, y0, y1, y2, y3);
             F r = Interpolate(z, y0Right, y1Right, y2Right, y3Right);
-            if (mono) r = V::Select(V::LoadF(reinterpret_cast<const float*>(s.mono)), l, r);
-            // A whole position reads its frame unchanged (both channels, mono
-            // or not). A half not ready is read from silence. Positions lie in
-            // 1 .. 65536, so a fraction is 0 or at least 2^-52, and its float
-            // is 0 exactly when it is.
+            // A whole position reads its frame unchanged. A half not ready is
+            // read from silence. Positions lie in 1 .. 65536, so a fraction
+            // is 0 or at least 2^-52, and its float is 0 exactly when it is.
+            // The filter does not read a mono lane's right channel.
             const F onFrame = V::IsZero(V::ToFloats(fraction0, fraction1));
             l = V::Select(onFrame, y1, l);
             r = V::Select(onFrame, y1Right, r);
             const F g = V::LoadF(gains + N * (f - from));
-            V::StoreF(left + N * f, V::Mul(V::Mul(g, V::LoadF(s.panLeft)), l));
-            V::StoreF(right + N * f, V::Mul(V::Mul(g, V::LoadF(s.panRight)), r));
+            V::StoreF(left + N * f, V::Mul(g, l));
+            V::StoreF(right + N * f, V::Mul(g, r));
 
             bend0 = nextBend0;
             bend1 = nextBend1;
@@ -162,35 +160,53 @@ struct Kernel {
         return f;
     }
 
-    // The filter over frames `from` to `to`, in place: one state for both
-    // channels, left first.
+    // One channel's step of the filter, in KLowPass::Process's order.
+    static KORVO_INLINE F Biquad(F in, F b0, F b1, F b2, F a1, F a2, F& x1, F& x2, F& y1, F& y2) {
+        const F out = V::Sub(V::Sub(V::Add(V::Add(V::Mul(b0, in), V::Mul(b1, x1)), V::Mul(b2, x2)), V::Mul(a1, y1)),
+                             V::Mul(a2, y2));
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = out;
+        return out;
+    }
+
+    // The filter over frames `from` to `to`, in place, each channel through
+    // its own state, then the pan gains. A mono lane's right channel is its
+    // left one: with mono lanes among stereo ones its right state is fed its
+    // left input (and so stays equal to its left state); with mono lanes
+    // alone the right side is the filtered left.
+    template <KLaneChannels kChannels>
     static void FilterPass(State& s, KLowPassTable* table, const int32_t* cutoffs, float* left, float* right,
                            int from, int to) {
-        F x1 = V::LoadF(s.x1), x2 = V::LoadF(s.x2), y1 = V::LoadF(s.y1), y2 = V::LoadF(s.y2);
+        F x1 = V::LoadF(s.x1[0]), x2 = V::LoadF(s.x2[0]), y1 = V::LoadF(s.y1[0]), y2 = V::LoadF(s.y2[0]);
+        F x1Right = V::LoadF(s.x1[1]), x2Right = V::LoadF(s.x2[1]);
+        F y1Right = V::LoadF(s.y1[1]), y2Right = V::LoadF(s.y2[1]);
         for (int f = from; f < to; ++f) {
             const int32_t* wanted = cutoffs + N * (f - from);
             if (!V::SameInts(wanted, s.cutoff)) RetuneLanes<N>(s, wanted, table);
             const F b0 = V::LoadF(s.b0), b1 = V::LoadF(s.b1), b2 = V::LoadF(s.b2);
             const F a1 = V::LoadF(s.a1), a2 = V::LoadF(s.a2);
             const F inLeft = V::FlushDenormals(V::LoadF(left + N * f));
-            const F outLeft =
-                V::Sub(V::Sub(V::Add(V::Add(V::Mul(b0, inLeft), V::Mul(b1, x1)), V::Mul(b2, x2)), V::Mul(a1, y1)),
-                       V::Mul(a2, y2));
-            const F inRight = V::FlushDenormals(V::LoadF(right + N * f));
-            const F outRight = V::Sub(
-                V::Sub(V::Add(V::Add(V::Mul(b0, inRight), V::Mul(b1, inLeft)), V::Mul(b2, x1)), V::Mul(a1, outLeft)),
-                V::Mul(a2, y1));
-            x2 = inLeft;
-            x1 = inRight;
-            y2 = outLeft;
-            y1 = outRight;
-            V::StoreF(left + N * f, outLeft);
-            V::StoreF(right + N * f, outRight);
+            const F outLeft = Biquad(inLeft, b0, b1, b2, a1, a2, x1, x2, y1, y2);
+            F outRight = outLeft;
+            if (kChannels != KLaneChannels::Mono) {
+                F inRight = V::FlushDenormals(V::LoadF(right + N * f));
+                if (kChannels == KLaneChannels::Mixed)
+                    inRight = V::Select(V::LoadF(reinterpret_cast<const float*>(s.mono)), inLeft, inRight);
+                outRight = Biquad(inRight, b0, b1, b2, a1, a2, x1Right, x2Right, y1Right, y2Right);
+            }
+            V::StoreF(left + N * f, V::Mul(outLeft, V::LoadF(s.panLeft)));
+            V::StoreF(right + N * f, V::Mul(outRight, V::LoadF(s.panRight)));
         }
-        V::StoreF(s.x1, x1);
-        V::StoreF(s.x2, x2);
-        V::StoreF(s.y1, y1);
-        V::StoreF(s.y2, y2);
+        V::StoreF(s.x1[0], x1);
+        V::StoreF(s.x2[0], x2);
+        V::StoreF(s.y1[0], y1);
+        V::StoreF(s.y2[0], y2);
+        V::StoreF(s.x1[1], x1Right);
+        V::StoreF(s.x2[1], x2Right);
+        V::StoreF(s.y1[1], y1Right);
+        V::StoreF(s.y2[1], y2Right);
     }
 
     template <bool kGlide, bool kEnvelopeEnds>
@@ -214,7 +230,12 @@ struct Kernel {
                 }
                 EnvelopePass<kEnvelopeEnds>(s, gains, cutoffs, f, fetched);
             }
-            FilterPass(s, table, cutoffs, left, right, f, fetched);
+            if (s.channels == KLaneChannels::Stereo)
+                FilterPass<KLaneChannels::Stereo>(s, table, cutoffs, left, right, f, fetched);
+            else if (s.channels == KLaneChannels::Mono)
+                FilterPass<KLaneChannels::Mono>(s, table, cutoffs, left, right, f, fetched);
+            else
+                FilterPass<KLaneChannels::Mixed>(s, table, cutoffs, left, right, f, fetched);
             f = fetched;
             if (fetched < to) break;
         }

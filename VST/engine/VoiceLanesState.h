@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// The voices in a group of lanes: stereo ones only, mono ones only, or both.
+enum class KLaneChannels { Stereo, Mono, Mixed };
+
 template <int N>
 struct alignas(32) KLaneState {
     double position[N];   // where the frame is read: the preload or ring position
@@ -28,13 +31,15 @@ struct alignas(32) KLaneState {
     float panLeft[N], panRight[N];
     uint32_t mono[N];   // all ones: the right channel is the left one
     float b0[N], b1[N], b2[N], a1[N], a2[N];
-    float x1[N], x2[N], y1[N], y2[N];
+    // The filter's state by channel, 0 left and 1 right. A mono voice keeps
+    // no right state: its lane's starts as its left one.
+    float x1[2][N], x2[2][N], y1[2][N], y2[2][N];
     int32_t cutoff[N]; // curve entry of the coefficients in use, -1 for none
     float resonance[N];
     int32_t rate[N];
     const float* base[N];
     bool preload[N];
-    bool anyMono;
+    KLaneChannels channels;
 };
 
 // New coefficients for the lanes whose wanted curve entry is not the one in

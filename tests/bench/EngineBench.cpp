@@ -1,8 +1,9 @@
 // Rendering speed of the engine: voice-frames per CPU second of the render
-// thread, for 32, 128 and 512 streaming voices with filter and envelopes,
-// without and with the reverb of every instrument, with as many voice lanes
-// as the processor allows (8 with AVX), and for 512 voices again with the
-// 4 lanes of SSE2 alone. Not a test: run it from an optimised tree
+// thread, for 32, 128 and 512 streaming voices of a stereo sample with
+// filter and envelopes, without and with the reverb of every instrument,
+// with as many voice lanes as the processor allows (8 with AVX), for 512
+// voices again with the 4 lanes of SSE2 alone, and for 512 voices of a mono
+// sample with either. Not a test: run it from an optimised tree
 // (tools/bench.sh).
 #include "Engine.h"
 #include "VoiceLanes.h"
@@ -86,34 +87,44 @@ Result Run(const std::wstring& wav, int voices, bool reverb, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // engine_bench [voices seconds [reverb [lanes]]]: one configuration, e.g.
-    // for a profiler; reverb "on" or "off" (the default), lanes 4 or 8.
+    // engine_bench [voices seconds [reverb [lanes [sample]]]]: one
+    // configuration, e.g. for a profiler; reverb "on" or "off" (the
+    // default), lanes 4 or 8, sample "stereo" (the default) or "mono".
     const int onlyVoices = argc > 2 ? std::atoi(argv[1]) : 0;
     const double onlySeconds = argc > 2 ? std::atof(argv[2]) : 0;
     const bool onlyReverb = argc > 3 && std::string(argv[3]) == "on";
     const int widest = KVoiceLanes::Width();
     const int onlyLanes = argc > 4 ? std::atoi(argv[4]) : widest;
+    const bool onlyMono = argc > 5 && std::string(argv[5]) == "mono";
     TempFolder folder;
-    const std::wstring wav = folder.File(L"bench.wav");
+    const std::wstring wavs[2] = {folder.File(L"bench.wav"), folder.File(L"bench-mono.wav")};
     const int64_t frames = 10 * kRate;
-    WriteBytes(wav, WavWriter(2, 16).Generate(frames, [](int64_t i, int c) {
-        return static_cast<int32_t>(12000 * std::sin(i * (c ? 0.013 : 0.011)) + 3000 * std::sin(i * 0.37));
-    }).Build());
+    for (int mono = 0; mono < 2; ++mono)
+        WriteBytes(wavs[mono], WavWriter(mono ? 1 : 2, 16).Generate(frames, [](int64_t i, int c) {
+            return static_cast<int32_t>(12000 * std::sin(i * (c ? 0.013 : 0.011)) + 3000 * std::sin(i * 0.37));
+        }).Build());
 
-    std::printf("%-8s %-7s %-6s %18s %14s %12s\n", "voices", "reverb", "lanes", "voice-frames/cpu-s", "ns/voice-frame",
-                "x real time");
+    std::printf("%-8s %-7s %-6s %-7s %18s %14s %12s\n", "voices", "reverb", "lanes", "sample", "voice-frames/cpu-s",
+                "ns/voice-frame", "x real time");
     for (int lanes : {widest, 4}) {
         if (lanes == 4 && widest == 4 && onlyVoices == 0) break;
         for (bool reverb : {false, true}) {
             for (int voices : {32, 128, 512}) {
-                if (onlyVoices > 0 && (voices != onlyVoices || reverb != onlyReverb || lanes != onlyLanes)) continue;
-                // The narrower lanes: the largest case only.
-                if (onlyVoices == 0 && lanes != widest && voices != 512) continue;
-                KVoiceLanes::UseWidth(lanes);
-                const Result r = Run(wav, voices, reverb, onlyVoices > 0 ? onlySeconds : voices >= 512 ? 4.0 : 8.0);
-                std::printf("%-8d %-7s %-6d %18.0f %14.2f %12.1f\n", r.voices, reverb ? "on" : "off",
-                            KVoiceLanes::Width(), r.voiceFramesPerSecond, 1e9 / r.voiceFramesPerSecond,
-                            r.realTimeFactor);
+                for (bool mono : {false, true}) {
+                    if (onlyVoices > 0 && (voices != onlyVoices || reverb != onlyReverb || lanes != onlyLanes ||
+                                           mono != onlyMono))
+                        continue;
+                    // The narrower lanes: the largest case only; the mono
+                    // sample: the largest case without reverb.
+                    if (onlyVoices == 0 && lanes != widest && voices != 512) continue;
+                    if (onlyVoices == 0 && mono && (voices != 512 || reverb)) continue;
+                    KVoiceLanes::UseWidth(lanes);
+                    const Result r =
+                        Run(wavs[mono], voices, reverb, onlyVoices > 0 ? onlySeconds : voices >= 512 ? 4.0 : 8.0);
+                    std::printf("%-8d %-7s %-6d %-7s %18.0f %14.2f %12.1f\n", r.voices, reverb ? "on" : "off",
+                                KVoiceLanes::Width(), mono ? "mono" : "stereo", r.voiceFramesPerSecond,
+                                1e9 / r.voiceFramesPerSecond, r.realTimeFactor);
+                }
             }
         }
     }

@@ -63,7 +63,7 @@ TEST_P(LowPassStabilityTest, EveryCutoffAndResonanceIsStableAndPassesDc) {
             const long frames = std::max(1000L, static_cast<long>(15.0 / -std::log(radius)));
             float y = 0.0f, peak = 0.0f;
             for (long t = 0; t < frames; ++t) {
-                y = f.Process(1.0f);
+                y = f.Process(1.0f, f.left);
                 peak = std::max(peak, std::fabs(y));
             }
             ASSERT_LT(peak, 2.0f) << CutoffCurveHz(index) << " Hz, Q " << q;

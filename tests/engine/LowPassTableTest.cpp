@@ -49,14 +49,17 @@ TEST(KLowPassTable, KeepsTheFilterState) {
     auto table = std::make_unique<KLowPassTable>();
     KLowPass lp;
     table->SetCutoff(lp, 700, 44100, 1.0f);
-    lp.Process(0.5f);
-    lp.Process(-0.25f);
+    lp.Process(0.5f, lp.left);
+    lp.Process(-0.25f, lp.left);
+    lp.Process(0.125f, lp.right);
     const KLowPass before = lp;
     table->SetCutoff(lp, 300, 44100, 1.0f);
-    EXPECT_EQ(lp.x1, before.x1);
-    EXPECT_EQ(lp.x2, before.x2);
-    EXPECT_EQ(lp.y1, before.y1);
-    EXPECT_EQ(lp.y2, before.y2);
+    for (auto channel : {&KLowPass::left, &KLowPass::right}) {
+        EXPECT_EQ((lp.*channel).x1, (before.*channel).x1);
+        EXPECT_EQ((lp.*channel).x2, (before.*channel).x2);
+        EXPECT_EQ((lp.*channel).y1, (before.*channel).y1);
+        EXPECT_EQ((lp.*channel).y2, (before.*channel).y2);
+    }
 }
 
 } // namespace

@@ -59,7 +59,7 @@ std::vector<float> Noise(int n, uint32_t seed = 12345) {
 float PeakOf(KLowPass& f, const std::vector<float>& input) {
     float peak = 0.0f;
     for (float x : input) {
-        const float y = f.Process(x);
+        const float y = f.Process(x, f.left);
         if (!std::isfinite(y)) return kInf;
         peak = std::max(peak, std::fabs(y));
     }
@@ -87,7 +87,7 @@ TEST_P(LowPassCookbookTest, MatchesDoublePrecisionCookbook) {
     // The same signal through a double-precision filter: only float
     // coefficient and state rounding may separate them.
     double worst = 0.0;
-    for (float x : Noise(20000)) worst = std::max(worst, std::fabs(f.Process(x) - r.Process(x)));
+    for (float x : Noise(20000)) worst = std::max(worst, std::fabs(f.Process(x, f.left) - r.Process(x)));
     EXPECT_LT(worst, 1e-3);
 }
 
@@ -96,7 +96,7 @@ TEST_P(LowPassCookbookTest, PassesDcAtUnityGain) {
     KLowPass f;
     f.SetCutoff(s.frequency, s.rate, s.q);
     float y = 0.0f;
-    for (int i = 0; i < s.rate; ++i) y = f.Process(0.5f);
+    for (int i = 0; i < s.rate; ++i) y = f.Process(0.5f, f.left);
     EXPECT_NEAR(y, 0.5f, 5e-4f);
 }
 
@@ -110,7 +110,7 @@ TEST_P(LowPassCookbookTest, GainAtCutoffIsQ) {
     const int measure = s.rate;
     double in = 0.0, quad = 0.0;
     for (int i = 0; i < settle + measure; ++i) {
-        const float y = f.Process(static_cast<float>(std::sin(w * i)));
+        const float y = f.Process(static_cast<float>(std::sin(w * i)), f.left);
         if (i >= settle) {
             in += y * std::sin(w * i);
             quad += y * std::cos(w * i);
@@ -202,15 +202,15 @@ class LowPassZeroCutoffTest : public ::testing::TestWithParam<float> {};
 TEST_P(LowPassZeroCutoffTest, PassesNothingAfterASweepDown) {
     KLowPass f;
     f.SetCutoff(2000.0f, 44100, 2.0f);
-    for (float x : Noise(1000)) f.Process(x);
-    ASSERT_NE(f.y1, f.y2);
+    for (float x : Noise(1000)) f.Process(x, f.left);
+    ASSERT_NE(f.left.y1, f.left.y2);
     f.SetCutoff(GetParam(), 44100, 2.0f);
-    for (int i = 0; i < 10 * 44100; ++i) ASSERT_EQ(f.Process(0.5f), 0.0f) << i;
+    for (int i = 0; i < 10 * 44100; ++i) ASSERT_EQ(f.Process(0.5f, f.left), 0.0f) << i;
 
     // Back up the curve it filters again.
     f.SetCutoff(1000.0f, 44100, 2.0f);
     float y = 0.0f;
-    for (int i = 0; i < 44100; ++i) y = f.Process(0.5f);
+    for (int i = 0; i < 44100; ++i) y = f.Process(0.5f, f.left);
     EXPECT_NEAR(y, 0.5f, 1e-3f);
 }
 
@@ -219,7 +219,7 @@ TEST_P(LowPassZeroCutoffTest, FromACleanStateGivesWhatTheCookbookGives) {
     KLowPass f;
     f.SetCutoff(GetParam(), 44100, 0.7071f);
     Reference r(0.0, 44100, 0.7071f);
-    for (float x : Noise(1000)) ASSERT_EQ(f.Process(x), r.Process(x));
+    for (float x : Noise(1000)) ASSERT_EQ(f.Process(x, f.left), r.Process(x));
 }
 
 INSTANTIATE_TEST_SUITE_P(LowPass, LowPassZeroCutoffTest, ::testing::Values(0.0f, -0.0f, -100.0f, -kInf, kNaN));
@@ -248,10 +248,10 @@ TEST_P(LowPassInputTest, DenormalsAreTakenAsZero) {
     const InputCase c = GetParam();
     KLowPass f;
     f.SetCutoff(15000.0f, 44100, 0.7071f);
-    const float y = f.Process(c.x);
-    EXPECT_EQ(f.x1, c.stored);
+    const float y = f.Process(c.x, f.left);
+    EXPECT_EQ(f.left.x1, c.stored);
     EXPECT_EQ(y, f.b0 * c.stored);
-    EXPECT_EQ(f.y1, y);
+    EXPECT_EQ(f.left.y1, y);
 }
 
 INSTANTIATE_TEST_SUITE_P(LowPass, LowPassInputTest,
@@ -260,21 +260,47 @@ INSTANTIATE_TEST_SUITE_P(LowPass, LowPassInputTest,
                                            InputCase{-0.0f, 0.0f}, InputCase{FLT_MIN, FLT_MIN},
                                            InputCase{-FLT_MIN, -FLT_MIN}, InputCase{0.25f, 0.25f}));
 
+bool SameState(const KLowPass::Channel& a, const KLowPass::Channel& b) {
+    return a.y1 == b.y1 && a.y2 == b.y2 && a.x1 == b.x1 && a.x2 == b.x2;
+}
+
 TEST(LowPassState, NewCutoffKeepsStateAndResetClearsAll) {
     KLowPass f;
-    EXPECT_EQ(f.Process(1.0f), 0.0f);
+    EXPECT_EQ(f.Process(1.0f, f.left), 0.0f);
     f.SetCutoff(1000.0f, 44100, 0.7071f);
-    for (float x : Noise(100)) f.Process(x);
+    for (float x : Noise(100)) f.Process(x, f.left);
+    for (float x : Noise(100, 777)) f.Process(x, f.right);
     const KLowPass before = f;
     f.SetCutoff(5000.0f, 44100, 3.0f);
-    EXPECT_EQ(f.y1, before.y1);
-    EXPECT_EQ(f.y2, before.y2);
-    EXPECT_EQ(f.x1, before.x1);
-    EXPECT_EQ(f.x2, before.x2);
+    EXPECT_TRUE(SameState(f.left, before.left));
+    EXPECT_TRUE(SameState(f.right, before.right));
     EXPECT_NE(f.b0, before.b0);
 
     f.Reset();
-    for (float field : {f.b0, f.b1, f.b2, f.a1, f.a2, f.y1, f.y2, f.x1, f.x2}) EXPECT_EQ(field, 0.0f);
+    for (float field : {f.b0, f.b1, f.b2, f.a1, f.a2, f.left.y1, f.left.y2, f.left.x1, f.left.x2, f.right.y1,
+                        f.right.y2, f.right.x1, f.right.x2})
+        EXPECT_EQ(field, 0.0f);
+}
+
+// The two channels share the coefficients and nothing else: each gives what
+// the filter gives its sound alone, and a sound on one leaves the other's
+// state as it was.
+TEST(LowPassState, EachChannelHasItsOwnState) {
+    for (const Setting s : {Setting{1000.0f, 44100, 0.7071f}, Setting{5000.0f, 48000, 4.0f}}) {
+        KLowPass stereo, leftAlone, rightAlone;
+        for (KLowPass* f : {&stereo, &leftAlone, &rightAlone}) f->SetCutoff(s.frequency, s.rate, s.q);
+        const std::vector<float> left = Noise(2000), right = Noise(2000, 99);
+        for (size_t i = 0; i < left.size(); ++i) {
+            ASSERT_EQ(stereo.Process(left[i], stereo.left), leftAlone.Process(left[i], leftAlone.left)) << i;
+            ASSERT_EQ(stereo.Process(right[i], stereo.right), rightAlone.Process(right[i], rightAlone.left)) << i;
+        }
+
+        KLowPass oneSided;
+        oneSided.SetCutoff(s.frequency, s.rate, s.q);
+        for (float x : left) oneSided.Process(x, oneSided.left);
+        EXPECT_TRUE(SameState(oneSided.right, KLowPass::Channel{}));
+        EXPECT_TRUE(SameState(oneSided.left, leftAlone.left));
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -233,11 +234,13 @@ struct SeamCase {
 };
 void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.name; }
 
-class VoiceLanesSeamTest : public ::testing::TestWithParam<std::tuple<int, SeamCase>> {
+// Cases run with the lane width the first parameter names.
+template <class Case>
+class LaneWidthTest : public ::testing::TestWithParam<std::tuple<int, Case>> {
 protected:
     void SetUp() override {
         previous_ = KVoiceLanes::Width();
-        const int width = std::get<0>(GetParam());
+        const int width = std::get<0>(this->GetParam());
         if (KVoiceLanes::UseWidth(width) != width) {
             KVoiceLanes::UseWidth(previous_);
             GTEST_SKIP() << "no AVX here";
@@ -246,6 +249,8 @@ protected:
     void TearDown() override { KVoiceLanes::UseWidth(previous_); }
     int previous_ = 4;
 };
+
+class VoiceLanesSeamTest : public LaneWidthTest<SeamCase> {};
 
 TEST_P(VoiceLanesSeamTest, EveryFrameAsFrameByFrame) {
     const SeamCase c = std::get<1>(GetParam());
@@ -304,6 +309,76 @@ TEST_P(VoiceLanesSeamTest, EveryFrameAsFrameByFrame) {
     }
 }
 
+// Mono and stereo voices in one group of lanes, mono ones alone and stereo
+// ones alone, each at its own pan, cutoff, resonance and pitch: each lane
+// as the frame-by-frame render, to the bit. A mono voice's right side is its
+// filtered left at the right pan gain, also where its preload's right
+// channel differs from its left (which nothing reads then): centred, its
+// two sides are the same.
+struct GroupCase {
+    const char* name;
+    std::vector<int> channels; // of each voice
+};
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+
+class VoiceLanesGroupTest : public LaneWidthTest<GroupCase> {};
+
+TEST_P(VoiceLanesGroupTest, EachLaneAsFrameByFrame) {
+    const GroupCase c = std::get<1>(GetParam());
+    const int width = KVoiceLanes::Width();
+    const int count = static_cast<int>(c.channels.size());
+    ASSERT_LE(count, width);
+    VoiceRig rig;
+    KEvent event;
+    double bend = 1.0;
+    std::vector<std::unique_ptr<KVoice>> lanes, frames;
+    KVoice* group[KVoiceLanes::kMaxLanes] = {};
+    for (int i = 0; i < count; ++i) {
+        KSampleZone* z = rig.AddZone(WavWriter(c.channels[i], 16).Generate(40000, [i](int64_t n, int ch) {
+            return StreamValue(n + 1000 * i, ch, 16);
+        }).Build());
+        z->pan = i == 0 ? 50.0f : 10.0f + 25.0f * i;
+        z->cutoff = 55.0f + 9.0f * i;
+        z->resonance = 0.7f + 1.3f * i;
+        z->ampAttack = 2;
+        z->filterDecay = 300;
+        z->filterSustain = 30;
+        z->UpdateCoefficients(44100);
+        z->FillPreload();
+        if (c.channels[i] == 1)
+            for (int n = 0; n < kHalf; ++n) z->preload[2 * n + 1] = -0.5f * z->preload[2 * n];
+        lanes.push_back(std::make_unique<KVoice>());
+        frames.push_back(std::make_unique<KVoice>());
+        // Whole steps (an octave down) and resampled ones.
+        const int transpose = i == 0 ? -12 : 3 * i - 4;
+        ASSERT_TRUE(lanes.back()->Start(&bend, z, 44100, &event, transpose, 100));
+        ASSERT_TRUE(frames.back()->Start(&bend, z, 44100, &event, transpose, 100));
+        group[i] = lanes.back().get();
+    }
+
+    // Within the preload: no disk.
+    constexpr int kBlock = 97;
+    alignas(32) float left[KVoiceLanes::kMaxLanes * kBlock], right[KVoiceLanes::kMaxLanes * kBlock];
+    for (int block = 0; block < 200; ++block) {
+        int counts[KVoiceLanes::kMaxLanes];
+        KVoiceLanes::Render(group, nullptr, nullptr, left, right, kBlock, counts);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(counts[i], kBlock) << "voice " << i;
+            for (int f = 0; f < kBlock; ++f) {
+                float l, r;
+                NextFrame(*frames[i], l, r);
+                ApplyEnvelopes(*frames[i], l, r);
+                ASSERT_EQ(Bits(left[width * f + i]), Bits(l)) << "voice " << i << " block " << block << " frame " << f;
+                ASSERT_EQ(Bits(right[width * f + i]), Bits(r)) << "voice " << i << " block " << block << " frame " << f;
+                // Centred: both sides the same.
+                if (i == 0 && c.channels[0] == 1) {
+                    ASSERT_EQ(Bits(r), Bits(l)) << "block " << block << " frame " << f;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, VoiceLanesTest, ::testing::Values(4, 8));
 INSTANTIATE_TEST_SUITE_P(
     Widths, VoiceLanesSeamTest,
@@ -323,5 +398,11 @@ INSTANTIATE_TEST_SUITE_P(
                                          SeamCase{"mono bent with a late disk", 1, -3, 1.2, true, false, 0, 30000},
                                          SeamCase{"stereo to its end with a late disk", 2, 12, 1.0, true, false,
                                                   3 * kRing + 777, 25000})));
+INSTANTIATE_TEST_SUITE_P(
+    Widths, VoiceLanesGroupTest,
+    ::testing::Combine(::testing::Values(4, 8),
+                       ::testing::Values(GroupCase{"mono beside stereo", {1, 2, 1, 2}},
+                                         GroupCase{"one mono among stereo", {2, 2, 2, 1}},
+                                         GroupCase{"mono alone", {1, 1, 1}}, GroupCase{"stereo alone", {2, 2}})));
 
 } // namespace

@@ -223,16 +223,20 @@ TEST(KVoice, ReleaseFallsBelowZeroInFiniteTime) {
 
 TEST(KVoice, StartClearsTheFilterOfThePreviousNote) {
     VoiceRig rig;
-    KSampleZone* z = rig.AddZone(WavWriter(1, 16).Generate(1000, [](int64_t i, int) { return static_cast<int32_t>(i * 30); }).Build());
+    KSampleZone* z = rig.AddZone(WavWriter(2, 16).Generate(1000, [](int64_t i, int c) {
+        return static_cast<int32_t>(c == 0 ? i * 30 : -i * 20);
+    }).Build());
     z->cutoff = 40;
     z->resonance = 4;
     rig.Start(z);
     float l = 0, r = 0;
     for (int i = 0; i < 200; ++i) RenderVoice(rig.voice(), &l, &r, 1);
-    ASSERT_NE(rig.voice().filter.y1, 0.0f);
+    ASSERT_NE(rig.voice().filter.left.y1, 0.0f);
+    ASSERT_NE(rig.voice().filter.right.y1, 0.0f);
     rig.Start(z, 5);
     const KLowPass& f = rig.voice().filter;
-    for (float state : {f.y1, f.y2, f.x1, f.x2}) EXPECT_EQ(state, 0.0f);
+    for (const KLowPass::Channel& c : {f.left, f.right})
+        for (float state : {c.y1, c.y2, c.x1, c.x2}) EXPECT_EQ(state, 0.0f);
 }
 
 TEST(KVoice, ZoneWithoutKeyTrackingIgnoresTheInstrumentBend) {
