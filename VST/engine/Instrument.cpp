@@ -191,10 +191,10 @@ KVoice* KInstrument::NextVoiceForNoteOff(int key) {
     while (noteOffCursor_ < kVoices) {
         KVoice& v = voices[noteOffCursor_++];
         const KSampleZone* z = v.zone.load(std::memory_order_relaxed);
-        // By the key that started it: the zone's root key may have been edited
-        // since.
+        // By the key that started it and the loop mode it plays: the zone's
+        // root key and loop mode may have been edited since.
         if (v.active.load(std::memory_order_relaxed) && !v.released.load(std::memory_order_relaxed) && z != nullptr &&
-            !z->releaseTrigger && z->loopMode != kOneShot && v.key == key)
+            !z->releaseTrigger && v.Range().loopMode != kOneShot && v.key == key)
             return &v;
     }
     noteOffCursor_ = 0;
