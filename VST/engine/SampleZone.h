@@ -78,6 +78,15 @@ public:
     // Editor, or the audio thread before a block (host automation): the
     // coefficients named in which, from the zone's settings at this rate.
     void UpdateCoefficients(int rate, uint32_t which = kAllCoefficients);
+    // The coefficients worked out from a field (0 for a field the voices
+    // read as it is).
+    static uint32_t CoefficientsOf(float KSampleZone::*field);
+    // Any thread, after writing fields outside a hold: the coefficients
+    // named follow them (KInstrument::MarkZoneStale, which also tells the
+    // audio thread where to look).
+    void MarkStale(uint32_t which) { stale_.fetch_or(which, std::memory_order_release); }
+    // Audio thread: the coefficients marked since it last took them.
+    uint32_t TakeStale() { return stale_.exchange(0, std::memory_order_acquire); }
 
     // The stored positions' loop (KPlayRange). Any thread, as the three
     // below.
@@ -128,6 +137,7 @@ public:
 
 private:
     std::atomic<uint32_t> starts_{0};
+    std::atomic<uint32_t> stale_{0};
 
     static float* AllocatePreload();
     void FillPreloadInto(float* buffer);

@@ -276,19 +276,29 @@ void KSamplerGUI::WriteEnvelopes(KInstrument& in) {
         {keyToCutoffKnob, s.keyToCutoff, &KSampleZone::keyToCutoff, nullptr},
         {velocityToCutoffKnob, s.velocityToCutoff, &KSampleZone::velocityToCutoff, nullptr},
     };
-    for (KSampleZone* zone : in.zones) {
+    for (int slot = 0; slot < KInstrument::kZones; ++slot) {
+        KSampleZone* zone = in.zones[slot];
         if (zone == nullptr || zone->layer != in.currentLayer) continue;
         bool wrote = false;
+        uint32_t stale = 0;
         for (Control& c : controls) {
             if (!Moved(c.knob.GetValue(), c.shown)) continue;
             StoreSetting(zone->*c.field, c.knob.GetValue());
+            stale |= KSampleZone::CoefficientsOf(c.field);
             wrote = true;
         }
         if (!wrote) continue;
         // A sustain below 0 dB needs a decay to get there.
-        if (zone->ampSustain < 0.0f && zone->ampDecay == 0.0f) StoreSetting(zone->ampDecay, 1.0f);
+        if (zone->ampSustain < 0.0f && zone->ampDecay == 0.0f) {
+            StoreSetting(zone->ampDecay, 1.0f);
+            stale |= KSampleZone::kAmpDecayCoef;
+        }
         // Never true (the filter sustain is 0..200 %); kept as the rule reads.
-        if (zone->filterSustain < 0.0f && zone->filterDecay == 0.0f) StoreSetting(zone->filterDecay, 1.0f);
+        if (zone->filterSustain < 0.0f && zone->filterDecay == 0.0f) {
+            StoreSetting(zone->filterDecay, 1.0f);
+            stale |= KSampleZone::kFilterDecayCoef;
+        }
+        in.MarkZoneStale(slot, stale);
         for (Control& c : controls)
             if (c.display != nullptr) c.display->SetValueSilently(zone->*c.field);
     }
@@ -299,8 +309,10 @@ void KSamplerGUI::OnInstrumentControls() {
     KInstrument* in = CurrentInstrument();
     if (in == nullptr) return;
     const ShownInstrument& s = shownInstrument_;
-    if (Moved(volumeKnob.GetValue(), s.volume)) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
-    if (Moved(panKnob.GetValue(), s.pan)) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
+    const bool volumeMoved = Moved(volumeKnob.GetValue(), s.volume), panMoved = Moved(panKnob.GetValue(), s.pan);
+    if (volumeMoved) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
+    if (panMoved) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
+    if (volumeMoved || panMoved) in->MarkGainsStale();
     if (nameText.GetText() != s.name) {
         std::wstring name = nameText.GetText().substr(0, kPathLength - 1);
         std::wmemcpy(in->name, name.c_str(), name.size() + 1);
@@ -318,7 +330,6 @@ void KSamplerGUI::OnInstrumentControls() {
     reverbSendDigit.SetValueSilently(reverbSendKnob.GetValue());
     if (Moved(reverbToggle.GetValue(), s.reverbOn)) in->reverbOn = reverbToggle.GetValue() != 0.0f ? 1 : 0;
     in->ResetReverb();
-    plugin->engine.ApplyEditorEdits();
     NoteShownInstrument();
 }
 
@@ -339,7 +350,10 @@ void KSamplerGUI::OnZoneControls() {
         zone->velocityLow = whole(velocityLowDigit);
     if (changed(groupDigit, s.group)) zone->exclusiveGroup = whole(groupDigit);
     if (changed(zoneVolumeDigit, s.volumeDb)) zone->volumeDb = static_cast<float>(whole(zoneVolumeDigit));
-    if (changed(zonePanDigit, s.pan)) StoreSetting(zone->pan, static_cast<float>(whole(zonePanDigit)));
+    if (changed(zonePanDigit, s.pan)) {
+        StoreSetting(zone->pan, static_cast<float>(whole(zonePanDigit)));
+        CurrentInstrument()->MarkZoneStale(zoneMap.selectedZone, KSampleZone::kPanGains);
+    }
     if (changed(coarseTuneDigit, s.coarseTune)) zone->coarseTune = whole(coarseTuneDigit);
     if (changed(fineTuneDigit, s.fineTune)) zone->fineTune = whole(fineTuneDigit);
 
@@ -366,7 +380,6 @@ void KSamplerGUI::OnZoneControls() {
     plugin->newZoneLoopMode = zone->loopMode;
 
     zoneMap.Invalidate();
-    plugin->engine.ApplyEditorEdits();
     // A refused value springs back in its control.
     RefreshZoneView();
 }

@@ -84,12 +84,14 @@ int main() {
     // The zone view's pan digit: one zone.
     const Figures pan = Measure(engine, [&](int b) {
         StoreSetting(first.zones[0]->pan, static_cast<float>(b % 101));
-        engine.ApplyEditorEdits();
+        first.MarkZoneStale(0, KSampleZone::kPanGains);
     });
     // An envelope knob: every zone of the instrument's layer.
     const Figures release = Measure(engine, [&](int b) {
-        for (KSampleZone* z : first.zones) StoreSetting(z->ampRelease, static_cast<float>(100 + b % 500));
-        engine.ApplyEditorEdits();
+        for (int slot = 0; slot < KInstrument::kZones; ++slot) {
+            StoreSetting(first.zones[slot]->ampRelease, static_cast<float>(100 + b % 500));
+            first.MarkZoneStale(slot, KSampleZone::kAmpReleaseCoef);
+        }
     });
 
     std::printf("%d instruments, %d zones, %d notes; 64-frame block = %.0f us at 44.1 kHz (a quarter: %.0f us)\n",
