@@ -265,8 +265,10 @@ void KInstrument::MarkZoneStale(int slot, uint32_t which) {
     KSampleZone* zone = LoadShared(zones[slot]);
     if (zone == nullptr) return;
     // Zone, slot, instrument: whoever sees a later mark sees the earlier
-    // ones, and the fields written before them.
-    zone->MarkStale(which);
+    // ones, and the fields written before them. Marks the zone had not had
+    // taken yet: their writer marks (or marked) the slot and the instrument,
+    // and the audio thread takes ours with them.
+    if (zone->MarkStale(which) != 0) return;
     staleSlots_[slot / 32].fetch_or(1u << (slot % 32), std::memory_order_release);
     stale_.fetch_or(kZonesStale, std::memory_order_release);
 }

@@ -83,8 +83,8 @@ public:
     static uint32_t CoefficientsOf(float KSampleZone::*field);
     // Any thread, after writing fields outside a hold: the coefficients
     // named follow them (KInstrument::MarkZoneStale, which also tells the
-    // audio thread where to look).
-    void MarkStale(uint32_t which) { stale_.fetch_or(which, std::memory_order_release); }
+    // audio thread where to look). Returns the marks not yet taken before.
+    uint32_t MarkStale(uint32_t which) { return stale_.fetch_or(which, std::memory_order_release); }
     // Audio thread: the coefficients marked since it last took them.
     uint32_t TakeStale() { return stale_.exchange(0, std::memory_order_acquire); }
 
