@@ -91,7 +91,7 @@ bool KSamplerEngine::Process(float** outputs, int frames) {
     KInstrument* playing[kInstruments];
     for (int slot = 0; slot < kInstruments; ++slot) {
         playing[slot] = LoadShared(instruments[slot]);
-        // Host automation since the last block.
+        // The editor's and the host's edits since the last block.
         if (playing[slot] != nullptr) playing[slot]->RefreshStaleCoefficients();
     }
 
@@ -304,13 +304,6 @@ void KSamplerEngine::UpdateGains() {
         instrument->UpdateGainTargets();
         for (KSampleZone* zone : instrument->zones)
             if (zone != nullptr) zone->UpdateCoefficients(sampleRate);
-    }
-}
-
-void KSamplerEngine::ApplyEditorEdits() {
-    for (KInstrument* instrument : instruments) {
-        if (instrument == nullptr) continue;
-        instrument->MarkCoefficientsStale(KInstrument::kGainTargets | KSampleZone::kAllCoefficients);
     }
 }
 

@@ -66,10 +66,6 @@ public:
     // Inside a hold (loads, a rate change): every instrument's gains and
     // every zone's coefficients.
     void UpdateGains();
-    // Editor, after it wrote instrument or zone fields outside any hold:
-    // every gain target and zone coefficient is marked stale, so the audio
-    // thread alone works them out, before its next block.
-    void ApplyEditorEdits();
     // Editor (its panic button): every sounding voice goes into its release
     // and no sustain pedal holds any more.
     void Panic();

@@ -193,10 +193,10 @@ KVoice* KInstrument::NextVoiceForNoteOff(int key) {
     while (noteOffCursor_ < kVoices) {
         KVoice& v = voices[noteOffCursor_++];
         const KSampleZone* z = v.zone.load(std::memory_order_relaxed);
-        // By the key that started it: the zone's root key may have been edited
-        // since.
+        // By the key that started it and the loop mode it plays: the zone's
+        // root key and loop mode may have been edited since.
         if (v.active.load(std::memory_order_relaxed) && !v.released.load(std::memory_order_relaxed) && z != nullptr &&
-            !z->releaseTrigger && z->loopMode != kOneShot && v.key == key)
+            !z->releaseTrigger && v.Range().loopMode != kOneShot && v.key == key)
             return &v;
     }
     noteOffCursor_ = 0;
@@ -262,15 +262,34 @@ void KInstrument::Panic() {
         if (v.active.load(std::memory_order_acquire)) v.released.store(1, std::memory_order_release);
 }
 
+void KInstrument::MarkZoneStale(int slot, uint32_t which) {
+    if (slot < 0 || slot >= kZones || which == 0) return;
+    KSampleZone* zone = LoadShared(zones[slot]);
+    if (zone == nullptr) return;
+    // Zone, slot, instrument: whoever sees a later mark sees the earlier
+    // ones, and the fields written before them. Marks the zone had not had
+    // taken yet: their writer marks (or marked) the slot and the instrument,
+    // and the audio thread takes ours with them.
+    if (zone->MarkStale(which) != 0) return;
+    staleSlots_[slot / 32].fetch_or(1u << (slot % 32), std::memory_order_release);
+    stale_.fetch_or(kZonesStale, std::memory_order_release);
+}
+
 void KInstrument::RefreshStaleCoefficients() {
-    if (staleCoefficients_.load(std::memory_order_relaxed) == 0) return;
-    const uint32_t which = staleCoefficients_.exchange(0, std::memory_order_acquire);
-    if (which & kGainTargets) UpdateGainTargets();
-    if (which & kReverbSettings) ResetReverb();
-    const uint32_t zoneWhich = which & KSampleZone::kAllCoefficients;
-    if (zoneWhich == 0) return;
-    for (KSampleZone*& slot : zones)
-        if (KSampleZone* z = LoadShared(slot)) z->UpdateCoefficients(sampleRate, zoneWhich);
+    if (stale_.load(std::memory_order_relaxed) == 0) return;
+    const uint32_t which = stale_.exchange(0, std::memory_order_acquire);
+    if (which & kGainsStale) UpdateGainTargets();
+    if (which & kReverbStale) ResetReverb();
+    if (!(which & kZonesStale)) return;
+    for (int word = 0; word < kZones / 32; ++word) {
+        if (staleSlots_[word].load(std::memory_order_relaxed) == 0) continue;
+        for (uint32_t bits = staleSlots_[word].exchange(0, std::memory_order_acquire); bits != 0; bits &= bits - 1) {
+            KSampleZone* zone = LoadShared(zones[word * 32 + __builtin_ctz(bits)]);
+            if (zone == nullptr) continue;
+            const uint32_t coefficients = zone->TakeStale();
+            if (coefficients != 0) zone->UpdateCoefficients(sampleRate, coefficients);
+        }
+    }
 }
 
 void KInstrument::UpdateGainTargets() {

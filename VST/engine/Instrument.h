@@ -62,16 +62,15 @@ public:
     // The output gains the instrument ramps to, from volume, expression and
     // pan. The audio thread, or any thread inside a hold.
     void UpdateGainTargets();
-    // With KSampleZone's coefficients: the gain targets, and the running
-    // reverb's settings from size and damp (ResetReverb).
-    static constexpr uint32_t kGainTargets = 1u << 31;
-    static constexpr uint32_t kReverbSettings = 1u << 30;
-    // Any thread that changed instrument or zone fields outside a hold (host
-    // automation, the editor): the zones' coefficients named
-    // (KSampleZone::Coefficient), and the gain targets with kGainTargets,
-    // are worked out again before the next block, once however many changes
-    // came. Only the audio thread writes them then.
-    void MarkCoefficientsStale(uint32_t which) { staleCoefficients_.fetch_or(which, std::memory_order_release); }
+    // Any thread that changed fields outside a hold (the editor, host
+    // automation): the coefficients named (KSampleZone::Coefficient) of the
+    // zone in slot, or the gain targets, are worked out again before the
+    // next block, once however many changes came; nothing else is. Only the
+    // audio thread writes them then. Lock-free.
+    void MarkZoneStale(int slot, uint32_t which);
+    void MarkGainsStale() { stale_.fetch_or(kGainsStale, std::memory_order_release); }
+    // The running reverb's settings from size and damp (ResetReverb).
+    void MarkReverbStale() { stale_.fetch_or(kReverbStale, std::memory_order_release); }
     // Audio thread, before rendering a block.
     void RefreshStaleCoefficients();
 
@@ -155,7 +154,14 @@ private:
     // from the first 32-byte boundary on (the 32-bit heap gives 8).
     float laneStorage_[2 * KVoiceLanes::kMaxLanes * kStretch + 8] = {};
 
-    std::atomic<uint32_t> staleCoefficients_{0};
+    // What RefreshStaleCoefficients has to do: kGainsStale, and kZonesStale
+    // when some bit of staleSlots_ is set (a zone slot's, the zone holding
+    // its coefficients' own bits).
+    static constexpr uint32_t kGainsStale = 1u << 0;
+    static constexpr uint32_t kZonesStale = 1u << 1;
+    static constexpr uint32_t kReverbStale = 1u << 2;
+    std::atomic<uint32_t> stale_{0};
+    std::atomic<uint32_t> staleSlots_[kZones / 32] = {};
     // Editor: preloads replaced while voices still read them.
     std::vector<float*> retiredPreloads_;
 

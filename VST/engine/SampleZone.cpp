@@ -188,6 +188,22 @@ uint32_t KSampleZone::ReachSustains() {
     return stale;
 }
 
+uint32_t KSampleZone::CoefficientsOf(float KSampleZone::*field) {
+    const struct {
+        float KSampleZone::*field;
+        uint32_t coefficients;
+    } kFrom[] = {
+        {&KSampleZone::ampAttack, kAmpAttackCoef},         {&KSampleZone::ampDecay, kAmpDecayCoef},
+        {&KSampleZone::ampSustain, kAmpSustainLevel},      {&KSampleZone::ampRelease, kAmpReleaseCoef},
+        {&KSampleZone::filterAttack, kFilterAttackCoef},   {&KSampleZone::filterDecay, kFilterDecayCoef},
+        {&KSampleZone::filterSustain, kFilterSustainLevel}, {&KSampleZone::filterRelease, kFilterReleaseCoef},
+        {&KSampleZone::pan, kPanGains},
+    };
+    for (const auto& f : kFrom)
+        if (f.field == field) return f.coefficients;
+    return 0;
+}
+
 void MonoToStereo(int64_t frames, float* buffer) {
     for (int64_t i = frames - 1; i >= 1; --i) {
         buffer[2 * i] = buffer[i];

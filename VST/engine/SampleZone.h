@@ -85,6 +85,15 @@ public:
     // a decay calls it after the write (editors, automation, file and chunk
     // reads); returns the coefficients that then need working out again.
     uint32_t ReachSustains();
+    // The coefficients worked out from a field (0 for a field the voices
+    // read as it is).
+    static uint32_t CoefficientsOf(float KSampleZone::*field);
+    // Any thread, after writing fields outside a hold: the coefficients
+    // named follow them (KInstrument::MarkZoneStale, which also tells the
+    // audio thread where to look). Returns the marks not yet taken before.
+    uint32_t MarkStale(uint32_t which) { return stale_.fetch_or(which, std::memory_order_release); }
+    // Audio thread: the coefficients marked since it last took them.
+    uint32_t TakeStale() { return stale_.exchange(0, std::memory_order_acquire); }
 
     // The stored positions' loop (KPlayRange). Any thread, as the three
     // below.
@@ -137,6 +146,7 @@ public:
 
 private:
     std::atomic<uint32_t> starts_{0};
+    std::atomic<uint32_t> stale_{0};
 
     static float* AllocatePreload();
     void FillPreloadInto(float* buffer);

@@ -160,7 +160,7 @@ void KVoice::Load(Frame& k, KStreamWait* wait) const {
     k.step = step;
     k.ring = ring;
     k.mono = z.isMono != 0;
-    k.loops = KSampleZone::RangeOf(k.preload).Loops();
+    k.loops = Range().Loops();
     k.released = isReleased;
     k.ampAttack = z.ampAttackCoef;
     k.ampDecay = z.ampDecayCoef;

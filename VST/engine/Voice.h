@@ -76,6 +76,10 @@ public:
     bool MayPlay(const KSampleZone* z) const;
     bool MayRead(const float* sound) const;
 
+    // Audio thread, while the voice is active: the positions and loop mode
+    // its note plays (its preload's), which decide its note-off and its end.
+    const KPlayRange& Range() const { return KSampleZone::RangeOf(preload.load(std::memory_order_relaxed)); }
+
     // Starts bringing the frames the voice reads next into the cache.
     void PrefetchAhead() const;
 

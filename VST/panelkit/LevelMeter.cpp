@@ -1,6 +1,7 @@
 #include "LevelMeter.h"
 
 #include "FilmStrip.h"
+#include "MeterLevel.h"
 
 #include <cmath>
 
@@ -14,11 +15,9 @@ bool KLevelMeterH::Create(Gdiplus::Bitmap* image, KLevelMeterH* meter, int x, in
     return true;
 }
 
-void KLevelMeterH::SetLevel(float dB) {
-    if (!(dB >= floorDb && dB <= 0.0f && dB >= levelDb.load(std::memory_order_relaxed))) return;
-    levelDb.store(dB, std::memory_order_relaxed);
-    MarkFresh();
-}
+void KLevelMeterH::SetLevel(float dB) { RaiseMeterLevel(levelDb, fresh, floorDb, dB); }
+
+bool KLevelMeterH::Fall() { return LetMeterLevelFall(levelDb, fresh, floorDb, decayDb); }
 
 void KLevelMeterH::TakePeak(float peak) {
     if (!(peak > 0.0f && peak <= 1.0f)) return;

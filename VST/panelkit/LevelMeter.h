@@ -18,6 +18,10 @@ public:
     // Any thread. Taken only when floorDb <= dB <= 0 and not below the level
     // shown: a meter only rises here. No repaint: the timer repaints.
     void SetLevel(float dB);
+    // The meter timer's thread, once a tick: a fresh peak held, else the
+    // level falls by decayDb, resting on the floor. True when the meter
+    // needs a repaint. A peak stored meanwhile is never lost.
+    bool Fall();
     // Any thread: a block's linear peak, as SetLevel of its level in dB; a
     // peak of 0, above 1 or not a number changes nothing.
     void TakePeak(float peak);

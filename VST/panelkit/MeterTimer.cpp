@@ -4,33 +4,12 @@
 
 #include <thread>
 
-namespace {
-
-void DecayMeter(KLevelMeterH* meter) {
-    const float level = meter->levelDb.load(std::memory_order_relaxed);
-    if (meter->floorDb < level) {
-        if (meter->IsFresh()) {
-            // A new peak is held for one tick.
-            meter->ClearFresh();
-        } else {
-            // Unless a peak came in meanwhile: that one stays, fresh.
-            float seen = level;
-            meter->levelDb.compare_exchange_strong(seen, level - meter->decayDb, std::memory_order_relaxed);
-        }
-        meter->Invalidate();
-    } else {
-        // At or below the floor, or not a number.
-        meter->levelDb.store(meter->floorDb, std::memory_order_relaxed);
-    }
-}
-
-} // namespace
-
 void CALLBACK MeterTimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     auto* group = reinterpret_cast<MeterTimerGroup*>(user);
     group->ticksRunning.fetch_add(1);
     if (!group->stopping.load()) {
-        for (uint32_t i = 0; i < group->meterCount && i < kMeterGroupCapacity; ++i) DecayMeter(group->meters[i]);
+        for (uint32_t i = 0; i < group->meterCount && i < kMeterGroupCapacity; ++i)
+            if (group->meters[i]->Fall()) group->meters[i]->Invalidate();
         for (uint32_t i = 0; i < group->repaintCount && i < kMeterGroupCapacity; ++i)
             group->repaintWidgets[i]->Invalidate();
     }

@@ -7,11 +7,14 @@
 
 namespace {
 
-// The zones of the instrument's current layer; the first one shows.
+// The zones of the instrument's current layer, with their slots; the first
+// one shows.
 template <class Visit>
 void ForZonesOfLayer(KInstrument& instrument, int layer, Visit visit) {
-    for (KSampleZone* zone : instrument.zones)
-        if (zone != nullptr && zone->layer == layer) visit(*zone);
+    for (int slot = 0; slot < KInstrument::kZones; ++slot) {
+        KSampleZone* zone = instrument.zones[slot];
+        if (zone != nullptr && zone->layer == layer) visit(slot, *zone);
+    }
 }
 
 KSampleZone* FirstZoneOfLayer(KInstrument& instrument, int layer) {
@@ -103,14 +106,15 @@ void KPlayerGUI::WriteControls() {
                                  {kDecay, &KSampleZone::ampDecay},
                                  {kSustain, &KSampleZone::ampSustain},
                                  {kRelease, &KSampleZone::ampRelease}};
-    ForZonesOfLayer(*in, in->currentLayer, [&](KSampleZone& zone) {
-        bool wrote = false;
+    ForZonesOfLayer(*in, in->currentLayer, [&](int slot, KSampleZone& zone) {
+        uint32_t stale = 0;
         for (const Envelope& e : envelope) {
             if (!Moved(e.control)) continue;
             StoreSetting(zone.*e.field, ShownControl(e.control)->GetValue());
-            wrote = true;
+            stale |= KSampleZone::CoefficientsOf(e.field);
         }
-        if (wrote) zone.ReachSustains();
+        stale |= zone.ReachSustains();
+        in->MarkZoneStale(slot, stale);
     });
 
     // The displays show what the knobs now hold, also on a layer without
@@ -120,8 +124,8 @@ void KPlayerGUI::WriteControls() {
 
     if (Moved(kVolume)) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
     if (Moved(kPan)) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
+    if (Moved(kVolume) || Moved(kPan)) in->MarkGainsStale();
     if (Moved(kSend)) in->reverbSend = sendKnob.GetValue() / 100.0;
-    player->engine.ApplyEditorEdits();
     RefreshInstrumentView();
 }
 

@@ -15,23 +15,17 @@ namespace {
 
 constexpr int kGroupSize = 19;
 
-// The zone fields the zone parameters drive, with their host-side scale and
-// the coefficients that follow from them.
+// The zone fields the zone parameters drive, with their host-side scale.
 struct ZoneParameter {
     int index;
     float KSampleZone::*field;
     double scale;
-    uint32_t coefficients;
 };
 constexpr ZoneParameter kZoneParameters[] = {
-    {3, &KSampleZone::ampAttack, 2000.0, KSampleZone::kAmpAttackCoef},
-    {4, &KSampleZone::ampDecay, 2000.0, KSampleZone::kAmpDecayCoef},
-    {6, &KSampleZone::ampRelease, 2000.0, KSampleZone::kAmpReleaseCoef},
-    {7, &KSampleZone::filterAttack, 5000.0, KSampleZone::kFilterAttackCoef},
-    {8, &KSampleZone::filterDecay, 5000.0, KSampleZone::kFilterDecayCoef},
-    {9, &KSampleZone::filterSustain, 100.0, KSampleZone::kFilterSustainLevel},
-    {10, &KSampleZone::filterRelease, 5000.0, KSampleZone::kFilterReleaseCoef},
-    {15, &KSampleZone::cutoff, 100.0, 0},
+    {3, &KSampleZone::ampAttack, 2000.0},     {4, &KSampleZone::ampDecay, 2000.0},
+    {6, &KSampleZone::ampRelease, 2000.0},    {7, &KSampleZone::filterAttack, 5000.0},
+    {8, &KSampleZone::filterDecay, 5000.0},   {9, &KSampleZone::filterSustain, 100.0},
+    {10, &KSampleZone::filterRelease, 5000.0}, {15, &KSampleZone::cutoff, 100.0},
 };
 
 // Sustain 0.0 would be minus infinity dB: a floor that is silence.
@@ -55,7 +49,7 @@ uint32_t SetZoneField(KSampleZone& zone, int p, double v) {
     for (const ZoneParameter& z : kZoneParameters)
         if (z.index == p) {
             StoreSetting(zone.*z.field, static_cast<float>(v * z.scale));
-            return z.coefficients;
+            return KSampleZone::CoefficientsOf(z.field);
         }
     switch (p) {
     case 5:
@@ -87,17 +81,15 @@ bool IsZoneParameter(int p) { return (p >= 3 && p <= 10) || (p >= 15 && p <= 18)
 void WriteParameter(KInstrument& in, int p, float value) {
     const double v = value;
     if (IsZoneParameter(p)) {
-        // The coefficients once before the next block, however many writes
-        // come: not 1024 exponentials per call.
-        uint32_t stale = 0;
-        for (KSampleZone*& slot : in.zones) {
-            KSampleZone* zone = LoadShared(slot);
+        // The coefficients of the zones written, once before the next block
+        // however many writes come: not 1024 exponentials per call.
+        for (int slot = 0; slot < KInstrument::kZones; ++slot) {
+            KSampleZone* zone = LoadShared(in.zones[slot]);
             // A zone whose sample is missing keeps its record as it was read.
             if (zone == nullptr || zone->IsMissing() || zone->layer != in.currentLayer) continue;
-            stale |= SetZoneField(*zone, p, v);
-            stale |= zone->ReachSustains();
+            const uint32_t stale = SetZoneField(*zone, p, v);
+            in.MarkZoneStale(slot, stale | zone->ReachSustains());
         }
-        if (stale != 0) in.MarkCoefficientsStale(stale);
     } else {
         switch (p) {
         case 0: StoreSetting(in.volume, v); break;
@@ -111,9 +103,8 @@ void WriteParameter(KInstrument& in, int p, float value) {
         }
         // Worked out by the audio thread, the gains' and the running
         // reverb's one writer: what is heard is what a reload brings.
-        uint32_t stale = KInstrument::kGainTargets;
-        if (p == 13 || p == 14) stale |= KInstrument::kReverbSettings;
-        in.MarkCoefficientsStale(stale);
+        in.MarkGainsStale();
+        if (p == 13 || p == 14) in.MarkReverbStale();
     }
 }
 

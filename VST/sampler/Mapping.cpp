@@ -466,6 +466,5 @@ void KMapping::OnLButtonDblClk(int x, int y, int) {
     if (slot < 0) return;
     selectedZone = slot;
     Invalidate();
-    effect->engine.ApplyEditorEdits();
     NotifyOwner();
 }

@@ -138,7 +138,6 @@ void KSamplerGUI::StartAudition(const std::wstring& path) {
     auditionZone = in->InsertZone(zone);
     std::this_thread::sleep_for(kAuditionWait);
     if (auditionZone < 0) return;
-    plugin->engine.ApplyEditorEdits();
     const uint8_t note[3] = {NoteOnStatusOf(*in), kAuditionKey, 127};
     plugin->QueueMidiEvent(note, 0);
 }
@@ -202,7 +201,6 @@ void KSamplerGUI::AddNewZone(KInstrument& in, const std::wstring& path, int key,
             zoneMap.Invalidate();
         }
     }
-    plugin->engine.ApplyEditorEdits();
     RefreshZoneView();
 }
 

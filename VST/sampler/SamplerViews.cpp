@@ -297,17 +297,21 @@ void KSamplerGUI::WriteEnvelopes(KInstrument& in) {
         {keyToCutoffKnob, s.keyToCutoff, &KSampleZone::keyToCutoff, nullptr},
         {velocityToCutoffKnob, s.velocityToCutoff, &KSampleZone::velocityToCutoff, nullptr},
     };
-    for (KSampleZone* zone : in.zones) {
+    for (int slot = 0; slot < KInstrument::kZones; ++slot) {
+        KSampleZone* zone = in.zones[slot];
         // A zone whose sample is missing keeps its record as it was read.
         if (zone == nullptr || zone->IsMissing() || zone->layer != in.currentLayer) continue;
         bool wrote = false;
+        uint32_t stale = 0;
         for (Control& c : controls) {
             if (!Moved(c.knob.GetValue(), c.shown)) continue;
             StoreSetting(zone->*c.field, c.knob.GetValue());
+            stale |= KSampleZone::CoefficientsOf(c.field);
             wrote = true;
         }
         if (!wrote) continue;
-        zone->ReachSustains();
+        stale |= zone->ReachSustains();
+        in.MarkZoneStale(slot, stale);
         for (Control& c : controls)
             if (c.display != nullptr) c.display->SetValueSilently(zone->*c.field);
     }
@@ -318,8 +322,10 @@ void KSamplerGUI::OnInstrumentControls() {
     KInstrument* in = CurrentInstrument();
     if (in == nullptr) return;
     const ShownInstrument& s = shownInstrument_;
-    if (Moved(volumeKnob.GetValue(), s.volume)) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
-    if (Moved(panKnob.GetValue(), s.pan)) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
+    const bool volumeMoved = Moved(volumeKnob.GetValue(), s.volume), panMoved = Moved(panKnob.GetValue(), s.pan);
+    if (volumeMoved) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
+    if (panMoved) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
+    if (volumeMoved || panMoved) in->MarkGainsStale();
     if (nameText.GetText() != s.name) {
         std::wstring name = nameText.GetText().substr(0, kPathLength - 1);
         std::wmemcpy(in->name, name.c_str(), name.size() + 1);
@@ -332,12 +338,14 @@ void KSamplerGUI::OnInstrumentControls() {
     in->currentLayer = layerCombo.selectedIndex + 1;
     WriteEnvelopes(*in);
     if (Moved(reverbSendKnob.GetValue(), s.reverbSend)) in->reverbSend = reverbSendKnob.GetValue() / 100.0;
-    if (Moved(reverbSizeKnob.GetValue(), s.reverbSize)) in->reverbSize = reverbSizeKnob.GetValue() / 100.0f;
-    if (Moved(reverbDampKnob.GetValue(), s.reverbDamp)) in->reverbDamp = reverbDampKnob.GetValue() / 100.0f;
+    const bool sizeMoved = Moved(reverbSizeKnob.GetValue(), s.reverbSize);
+    const bool dampMoved = Moved(reverbDampKnob.GetValue(), s.reverbDamp);
+    if (sizeMoved) StoreSetting(in->reverbSize, reverbSizeKnob.GetValue() / 100.0f);
+    if (dampMoved) StoreSetting(in->reverbDamp, reverbDampKnob.GetValue() / 100.0f);
+    // The running reverb is the audio thread's: it takes them before its next block.
+    if (sizeMoved || dampMoved) in->MarkReverbStale();
     reverbSendDigit.SetValueSilently(reverbSendKnob.GetValue());
     if (Moved(reverbToggle.GetValue(), s.reverbOn)) in->reverbOn = reverbToggle.GetValue() != 0.0f ? 1 : 0;
-    in->ResetReverb();
-    plugin->engine.ApplyEditorEdits();
     NoteShownInstrument();
 }
 
@@ -363,7 +371,10 @@ void KSamplerGUI::OnZoneControls() {
         zone->velocityLow = whole(velocityLowDigit);
     if (changed(groupDigit, s.group)) zone->exclusiveGroup = whole(groupDigit);
     if (changed(zoneVolumeDigit, s.volumeDb)) zone->volumeDb = static_cast<float>(whole(zoneVolumeDigit));
-    if (changed(zonePanDigit, s.pan)) StoreSetting(zone->pan, static_cast<float>(whole(zonePanDigit)));
+    if (changed(zonePanDigit, s.pan)) {
+        StoreSetting(zone->pan, static_cast<float>(whole(zonePanDigit)));
+        CurrentInstrument()->MarkZoneStale(zoneMap.selectedZone, KSampleZone::kPanGains);
+    }
     if (changed(coarseTuneDigit, s.coarseTune)) zone->coarseTune = whole(coarseTuneDigit);
     if (changed(fineTuneDigit, s.fineTune)) zone->fineTune = whole(fineTuneDigit);
 
@@ -390,7 +401,6 @@ void KSamplerGUI::OnZoneControls() {
     plugin->newZoneLoopMode = zone->loopMode;
 
     zoneMap.Invalidate();
-    plugin->engine.ApplyEditorEdits();
     // A refused value springs back in its control.
     RefreshZoneView();
 }

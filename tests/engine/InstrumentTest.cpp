@@ -157,6 +157,7 @@ TEST(KInstrument, NoteOffRules) {
         rig.AddZone(0, 0, 127, 1, 127, 1, 48);
         KInstrument& in = *rig.engine.instruments[0];
         in.zones[0]->loopMode = c.loopMode;
+        in.zones[0]->FillPreload(); // notes play the mode their preload was filled for
         in.sustainPedalOn = 1;
         if (c.pedal) rig.Queue(0xB0, 64, 127);
         rig.Queue(0x90, 55, 100);

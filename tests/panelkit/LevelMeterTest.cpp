@@ -2,6 +2,7 @@
 // one tick, 3 dB per tick down to the floor, whole segments, and a timer
 // that stops for good while other threads keep feeding the meters.
 #include "LevelMeter.h"
+#include "MeterRace.h"
 #include "MeterTimer.h"
 #include "PanelTest.h"
 
@@ -93,6 +94,24 @@ TEST(LevelMeter, AFreshPeakIsHeldOneTickThenFalls3dBPerTickAndSnapsToTheFloor) {
     Tick(group);
     Tick(group);
     EXPECT_EQ(meter.levelDb.load(), -93.0f);
+}
+
+// The window thread's peak and the timer's tick at the same moment: neither
+// store is lost, whichever comes first.
+TEST(LevelMeter, APeakStoredWhileTheTimerTicksIsNeverErased) {
+    KLevelMeterH meter;
+    MeterTimerGroup group = {};
+    group.meters[0] = &meter;
+    group.meterCount = 1;
+    const int lost = LostPeaks(
+        kMeterRaceRounds,
+        [&](MeterRaceStart s) {
+            meter.levelDb = s.levelDb;
+            if (s.fresh) meter.MarkFresh();
+            else meter.ClearFresh();
+        },
+        [&] { meter.SetLevel(kMeterRacePeak); }, [&] { Tick(group); }, [&] { return meter.levelDb.load(); });
+    EXPECT_EQ(lost, 0) << "rounds whose peak the tick erased";
 }
 
 TEST(LevelMeter, TheUnlitLengthFollowsTheLevelInWholeSegments) {

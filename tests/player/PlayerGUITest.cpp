@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -273,6 +274,37 @@ TEST_F(PlayerGUITest, TheEnvelopeDisplaysFollowTheKnobsAlsoOnALayerWithoutZones)
     EXPECT_EQ(played.ampAttack, 400.0f) << "layer 1's zone only from layer 1";
     EXPECT_EQ(played.ampDecay, 200.0f);
     EXPECT_EQ(played.ampRelease, 900.0f);
+}
+
+// What a write stores is heard from the next block: the coefficients of
+// the zones it wrote follow their fields (a sustain below 0 dB with its
+// decay), the gains follow volume and pan, and nothing else is worked out
+// (a value no working-out gives stays).
+TEST_F(PlayerGUITest, AWriteReachesTheNextBlockForWhatItWroteOnly) {
+    rig.AddInstrument(0, 0, {1, 2, 1}, rig.Wav(L"c.wav"));
+    KPlayerGUI& gui = Make();
+    gui.RefreshInstrumentView();
+    KInstrument& in = *player->engine.instruments[0];
+    AEffect* e = player->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    Outputs out(64);
+    constexpr float kUntouched = -7.0f;
+    for (KSampleZone* z : in.zones)
+        if (z != nullptr) z->ampSustainLevel = z->ampDecayCoef = z->ampReleaseCoef = kUntouched;
+    gui.sustainKnob.SetValue(-12.0f);
+    gui.panKnob.SetValue(20.0f);
+    KPlayerGUI::OnWidgetEvent(KPlayerGUI::kControls, &gui);
+    e->processReplacing(e, nullptr, out.pointers, 64);
+
+    for (int slot : {0, 2}) {
+        const KSampleZone& z = *in.zones[slot];
+        EXPECT_FLOAT_EQ(z.ampSustainLevel, static_cast<float>(std::pow(10.0, -12.0 / 20.0))) << slot;
+        EXPECT_NE(z.ampDecayCoef, kUntouched) << slot << ": the decay that brings the sustain";
+        EXPECT_EQ(z.ampReleaseCoef, kUntouched) << slot << ": the release was not moved";
+    }
+    EXPECT_EQ(in.zones[1]->ampSustainLevel, kUntouched) << "layer 2's zone";
+    EXPECT_FLOAT_EQ(in.targetGainLeft, 1.0f);
+    EXPECT_FLOAT_EQ(in.targetGainRight, 0.4f);
 }
 
 TEST_F(PlayerGUITest, AWriteStoresTheMovedControlOnly) {

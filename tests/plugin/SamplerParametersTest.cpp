@@ -251,6 +251,33 @@ TEST_F(SamplerParametersTest, ZoneAutomationReachesTheCoefficientsByTheNextBlock
     EXPECT_LT(First().voices[0].ampEnvelope, 0.05);
 }
 
+// A zone parameter reaches the zones of the row's current layer only: the
+// audio thread works out no coefficient of another layer's zones or of
+// another instrument's.
+TEST_F(SamplerParametersTest, ZoneAutomationWorksOutOnlyTheZonesItWrote) {
+    for (int layer : {1, 1, 2, 2}) ASSERT_GE(AddZone(layer), 0);
+    const int other = plugin.engine.AddInstrument(0, 0);
+    ASSERT_GE(plugin.engine.instruments[other]->AddZone(wav.c_str(), 60, 0, 127, 127, 1, 1, nullptr, 0), 0);
+    plugin.open();
+    std::vector<std::vector<float>> buffers(8, std::vector<float>(64));
+    float* out[8];
+    for (int i = 0; i < 8; ++i) out[i] = buffers[i].data();
+    plugin.processReplacing(nullptr, out, 64);
+    // A value no working-out gives.
+    constexpr float kUntouched = -7.0f;
+    for (KInstrument* in : {&First(), plugin.engine.instruments[other]})
+        for (KSampleZone* z : in->zones)
+            if (z != nullptr) z->ampReleaseCoef = kUntouched;
+    plugin.setParameter(6, 0.25f); // release 500 ms, layer 1 of the first row
+    plugin.processReplacing(nullptr, out, 64);
+    const float worked = static_cast<float>(1.0 - std::exp(-1.0 / (plugin.engine.sampleRate * 0.5)));
+    EXPECT_FLOAT_EQ(First().zones[0]->ampReleaseCoef, worked);
+    EXPECT_FLOAT_EQ(First().zones[1]->ampReleaseCoef, worked);
+    EXPECT_EQ(First().zones[2]->ampReleaseCoef, kUntouched) << "layer 2";
+    EXPECT_EQ(First().zones[3]->ampReleaseCoef, kUntouched) << "layer 2";
+    EXPECT_EQ(plugin.engine.instruments[other]->zones[0]->ampReleaseCoef, kUntouched) << "another instrument";
+}
+
 // A host value beyond 0..1 is held at the end it passed (a reverb size of 2
 // would run away); NaN changes nothing.
 TEST_F(SamplerParametersTest, HostValuesBeyondTheRangeAreHeldAtItsEnds) {
@@ -330,13 +357,19 @@ TEST_F(SamplerParametersTest, EditorEditsAndAutomationTogetherLeaveEveryCoeffici
                                           &KSampleZone::filterSustain, &KSampleZone::filterRelease,
                                           &KSampleZone::pan};
     for (int round = 0; round < 600; ++round) {
-        for (KSampleZone* zone : in.zones) {
+        for (int slot = 0; slot < KInstrument::kZones; ++slot) {
+            KSampleZone* zone = in.zones[slot];
             if (zone == nullptr) continue;
-            for (auto field : edited) StoreSetting(zone->*field, static_cast<float>(round % 37) * -0.8f + 30.0f);
+            uint32_t stale = 0;
+            for (auto field : edited) {
+                StoreSetting(zone->*field, static_cast<float>(round % 37) * -0.8f + 30.0f);
+                stale |= KSampleZone::CoefficientsOf(field);
+            }
+            in.MarkZoneStale(slot, stale);
         }
         StoreSetting(in.volume, (round % 11) / 10.0);
         StoreSetting(in.pan, static_cast<double>(round % 101));
-        plugin.engine.ApplyEditorEdits();
+        in.MarkGainsStale();
     }
     automation.join();
     // A whole block after the last edit takes what is still marked.

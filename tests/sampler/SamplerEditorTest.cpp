@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -95,6 +96,46 @@ TEST_F(SamplerEditor, AnEditOfOneControlStoresThatFieldAndNothingElse) {
         Load(GetChunk(host), folder, after);
         ASSERT_TRUE(after.ok);
         EXPECT_EQ(ChangedFields(before, after), c.changed) << c.control;
+    }
+}
+
+// A held note follows the controls by the next blocks: the instrument's pan
+// knob moves it to the right; the zone's pan digits and the amp sustain
+// knob (which brings a decay with it to get there) make it quieter. (The
+// voice's one filter state runs over left and right in turn, which blurs a
+// zone's pan into both channels.)
+TEST_F(SamplerEditor, AHeldNoteFollowsAZoneOrInstrumentControlAtOnce) {
+    Restore(OneZoneChunk(folder));
+    HWND panel = OpenEditor();
+    ASSERT_NE(panel, nullptr);
+    PumpFor(50);
+    host.SendMidi({{0x90, 60, 100, 0}});
+    host.Render(4096);
+    // The instrument's gains ramp for a while: its pan goes last.
+    const struct {
+        const char* control;
+        int x, y, notches;
+        bool toTheRight; // else quieter in both channels
+    } cases[] = {
+        {"zone pan digits", 145 + 17, 369 + 5, 20, false},
+        {"amp sustain knob", 260 + 21, 507 + 21, -4, false},
+        {"pan knob", 522 + 21, 55 + 21, 20, true},
+    };
+    for (const auto& c : cases) {
+        host.Render(2048);
+        const float left = host.Peak(0), right = host.Peak(1);
+        ASSERT_GT(left, 0.05f) << c.control;
+        input::MoveTo(panel, c.x, c.y);
+        for (int notch = 0; notch < std::abs(c.notches); ++notch) input::Wheel(c.notches > 0 ? 120 : -120);
+        PumpFor(30);
+        host.Render(2048); // the instrument's gains ramp
+        host.Render(2048);
+        if (c.toTheRight) {
+            EXPECT_LT(host.Peak(0) / host.Peak(1), left / right * 0.9f) << c.control;
+        } else {
+            EXPECT_LT(host.Peak(0), left * 0.9f) << c.control;
+            EXPECT_LT(host.Peak(1), right * 0.9f) << c.control;
+        }
     }
 }
 
