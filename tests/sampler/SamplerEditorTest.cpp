@@ -99,11 +99,9 @@ TEST_F(SamplerEditor, AnEditOfOneControlStoresThatFieldAndNothingElse) {
     }
 }
 
-// A held note follows the controls by the next blocks: the instrument's pan
-// knob moves it to the right; the zone's pan digits and the amp sustain
-// knob (which brings a decay with it to get there) make it quieter. (The
-// voice's one filter state runs over left and right in turn, which blurs a
-// zone's pan into both channels.)
+// A held note follows the controls by the next blocks: the zone's pan
+// digits and the instrument's pan knob move it to the right; the amp
+// sustain knob (which brings a decay with it to get there) makes it quieter.
 TEST_F(SamplerEditor, AHeldNoteFollowsAZoneOrInstrumentControlAtOnce) {
     Restore(OneZoneChunk(folder));
     HWND panel = OpenEditor();
@@ -117,7 +115,7 @@ TEST_F(SamplerEditor, AHeldNoteFollowsAZoneOrInstrumentControlAtOnce) {
         int x, y, notches;
         bool toTheRight; // else quieter in both channels
     } cases[] = {
-        {"zone pan digits", 145 + 17, 369 + 5, 20, false},
+        {"zone pan digits", 145 + 17, 369 + 5, 20, true},
         {"amp sustain knob", 260 + 21, 507 + 21, -4, false},
         {"pan knob", 522 + 21, 55 + 21, 20, true},
     };
