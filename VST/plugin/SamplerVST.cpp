@@ -14,8 +14,6 @@ constexpr const char* kParameterNames[19] = {
     "Amp Sustain",   "Amp Release",   "Filter Attack",  "Filter Decay",   "Filter Sustain",
     "Filter Release", "Reverb On/Off", "Reverb Send",   "Reverb Size",    "Reverb Damp",
     "LPF Cutoff",    "LPF Reso",      "LPF Note to Cutoff", "LPF Velo to Cutoff"};
-
-std::atomic<uint32_t> gObjects{0};
 } // namespace
 
 KSamplerVST::KSamplerVST(audioMasterCallback audioMaster, KSamplerEditorFactory editorFactory)
@@ -23,7 +21,6 @@ KSamplerVST::KSamplerVST(audioMasterCallback audioMaster, KSamplerEditorFactory 
     for (auto& slot : slotMap) slot = -1;
     for (auto& value : deferredParameters_) value = std::numeric_limits<float>::quiet_NaN();
     pluginFolder = PluginFolder();
-    chunkFileName_ = L"temp-" + std::to_wstring(ProcessId()) + L"-" + std::to_wstring(gObjects++) + L".kss";
     chunkBuffer = new (std::nothrow) uint8_t[kChunkBufferSize];
     if (editorFactory != nullptr) {
         AEffEditor* editor = editorFactory(this);
