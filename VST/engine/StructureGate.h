@@ -33,15 +33,15 @@ public:
     // holds the gate (a load adds instruments and zones).
     void EnterEdit() { edit_.lock(); }
     void LeaveEdit() { edit_.unlock(); }
-    // As EnterEdit, giving up after `wait` (false: not entered).
-    bool TryEnterEdit(std::chrono::milliseconds wait) { return edit_.try_lock_for(wait); }
+    // As EnterEdit, without waiting (false: not entered).
+    bool TryEnterEdit() { return edit_.try_lock(); }
 
     // Inside an edit: returns once every reader that entered before the call
     // has left, so nothing unpublished before it is still read. Readers that
     // enter meanwhile count apart, so a steady stream of them cannot keep
     // the edit waiting.
     void WaitForReaders() {
-        std::lock_guard<std::recursive_timed_mutex> edit(edit_);
+        std::lock_guard<std::recursive_mutex> edit(edit_);
         for (int round = 0; round < 2; ++round) {
             const int waited = phase_.load(std::memory_order_relaxed);
             phase_.store(waited ^ 1, std::memory_order_seq_cst);
@@ -68,7 +68,7 @@ private:
     std::atomic<int> readers_[2] = {{0}, {0}};
     std::atomic<int> phase_{0};
     std::atomic<int> holds_{0};
-    std::recursive_timed_mutex edit_;
+    std::recursive_mutex edit_;
 };
 
 // A reader's scope; a null gate (an instrument outside any engine) guards

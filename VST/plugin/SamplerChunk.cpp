@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,9 +45,9 @@ bool PromptForSamples(void* user, const wchar_t* title, wchar_t* folder, size_t 
     return PromptForFolder(title, folder, capacity, owner);
 }
 
-// How long getChunk waits for the gate at a time before it looks again
-// whether a load has begun (which then stands in for the project).
-constexpr std::chrono::milliseconds kChunkWait{10};
+// How long getChunk waits for the gate before it looks again whether a load
+// has begun (which then stands in for the project).
+constexpr std::chrono::milliseconds kChunkWait{1};
 
 } // namespace
 
@@ -65,12 +66,13 @@ VstInt32 KSamplerVST::getChunk(void** data, bool isPreset) {
             break;
         }
         // Any other edit holds the gate briefly.
-        if (engine.structure.TryEnterEdit(kChunkWait)) {
+        if (engine.structure.TryEnterEdit()) {
             KFileJob job;
             size = engine.SaveState(chunkBuffer, kChunkBufferSize, job);
             engine.structure.LeaveEdit();
             break;
         }
+        std::this_thread::sleep_for(kChunkWait);
     }
     if (size <= 0) return 0;
     *data = chunkBuffer;
@@ -96,12 +98,26 @@ VstInt32 KSamplerVST::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
         if (chunk != nullptr) chunk->Release();
         return 0;
     }
+    // From here the host's project is the chunk, whoever loads it.
+    HandOver(chunk);
+    // The editor's window thread shows and edits the project: a restore
+    // from another thread is its to run, between two of its messages.
+    if (editorHooks != nullptr && !editorHooks->OnWindowThread() && editorHooks->PostRestore()) return 1;
+    return RestorePending() ? 1 : 0;
+}
+
+bool KSamplerVST::RestorePending() {
+    // A load of this thread is reading (its prompt's loop brought the
+    // call): the restore waits for the load's end.
+    if (LoadingOnThisThread()) return false;
     bool loaded;
     {
         // The editor lets go of the project, the load replaces it and the
-        // editor shows the new one, all inside one edit: no editor command
-        // or chunk meets the project half replaced.
+        // editor shows the new one, all inside one edit: no chunk meets the
+        // project half replaced.
         KStructureEdit edit(&engine.structure);
+        KSharedStream* chunk = TakeHandedOver();
+        if (chunk == nullptr) return true; // another thread restored it
         if (editorHooks != nullptr) editorHooks->ForgetProject();
         loaded = ReplaceProject(*chunk, L"", true, false, chunk);
         if (!loaded) {
@@ -116,10 +132,11 @@ VstInt32 KSamplerVST::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
             editorHooks->SelectFirstInstrument();
             editorHooks->ScanSampleFolder();
         }
+        Stand(nullptr);
+        chunk->Release();
     }
-    chunk->Release();
     // The gains and coefficients were recomputed by the load, under its edit.
-    return loaded ? 1 : 0;
+    return loaded;
 }
 
 void KSamplerVST::NewProject() {
@@ -174,6 +191,9 @@ bool KSamplerVST::ReplaceProject(KSharedStream& source, const wchar_t* path, boo
         Stand(nullptr);
     }
     busy = false;
+    // A restore that came during the load (from the prompt's message loop)
+    // follows it.
+    if (editorHooks != nullptr && HandedOverWaits()) editorHooks->PostRestore();
     if (!loaded) return false;
     modified = false;
     return true;
@@ -191,8 +211,43 @@ void KSamplerVST::Stand(KSharedStream* project) {
 
 KSharedStream* KSamplerVST::StandingProject() {
     std::lock_guard<std::mutex> lock(standingLock_);
-    if (standing_ != nullptr) standing_->AddRef();
-    return standing_;
+    // The latest the host asked for comes first.
+    KSharedStream* project = handedOver_ != nullptr ? handedOver_ : standing_;
+    if (project != nullptr) project->AddRef();
+    return project;
+}
+
+void KSamplerVST::HandOver(KSharedStream* chunk) {
+    KSharedStream* before;
+    {
+        std::lock_guard<std::mutex> lock(standingLock_);
+        before = handedOver_;
+        handedOver_ = chunk;
+    }
+    // Replaced by a later restore before it ran.
+    if (before != nullptr) before->Release();
+}
+
+KSharedStream* KSamplerVST::TakeHandedOver() {
+    KSharedStream* chunk;
+    KSharedStream* before;
+    {
+        std::lock_guard<std::mutex> lock(standingLock_);
+        chunk = handedOver_;
+        handedOver_ = nullptr;
+        if (chunk == nullptr) return nullptr;
+        // Stands at once: getChunk never sees the project it replaces again.
+        chunk->AddRef();
+        before = standing_;
+        standing_ = chunk;
+    }
+    if (before != nullptr) before->Release();
+    return chunk;
+}
+
+bool KSamplerVST::HandedOverWaits() {
+    std::lock_guard<std::mutex> lock(standingLock_);
+    return handedOver_ != nullptr;
 }
 
 KSharedStream* KSamplerVST::CaptureProject() {

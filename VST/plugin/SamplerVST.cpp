@@ -53,6 +53,9 @@ KSamplerVST::~KSamplerVST() {
     delete editor;
     editor = nullptr;
     delete[] chunkBuffer;
+    // A restore that no window ran any more.
+    HandOver(nullptr);
+    Stand(nullptr);
 }
 
 void KSamplerVST::process(float**, float** outputs, VstInt32 sampleFrames) { RenderUnlessBusy(outputs, sampleFrames); }

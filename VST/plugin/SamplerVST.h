@@ -45,6 +45,10 @@ public:
     // Checks that the file can be read before the project is touched.
     bool LoadProject(const wchar_t* path, int32_t pathsAsStored, bool keepProject);
     bool SaveProject(const wchar_t* path, int32_t instrumentIndex);
+    // The restore a host asked for on another thread than the editor's
+    // window, run on the window's thread (or where no window is open);
+    // false when it was refused. Nothing waiting: true.
+    bool RestorePending();
 
     bool modified = false;
     uint8_t* chunkBuffer = nullptr;
@@ -77,9 +81,15 @@ private:
     bool ReplaceProject(KSharedStream& source, const wchar_t* path, bool pathsAsStored, bool keepProject,
                         KSharedStream* bringing);
     // The project getChunk gives while a load replaces the one there (null:
-    // none); the caller holds the reference it gets.
+    // none), or while a restore waits for the editor's window thread; the
+    // caller holds the reference it gets.
     void Stand(KSharedStream* project);
     KSharedStream* StandingProject();
+    // A restore waiting for the window thread, kept whole (the host's bytes).
+    void HandOver(KSharedStream* chunk);
+    // The waiting restore, now standing until it is done (null: none).
+    KSharedStream* TakeHandedOver();
+    bool HandedOverWaits();
     // The project as it is, in memory; null when memory is short.
     KSharedStream* CaptureProject();
     // The thread whose load is reading a file into the engine: its prompt's
@@ -89,6 +99,7 @@ private:
     bool LoadingOnThisThread() const { return loadingThread_.load() == std::this_thread::get_id(); }
     std::mutex standingLock_;
     KSharedStream* standing_ = nullptr;
+    KSharedStream* handedOver_ = nullptr;
     // One getChunk at a time fills chunkBuffer.
     std::mutex chunkCallers_;
     // A new project or a load is under way: automation meant for the

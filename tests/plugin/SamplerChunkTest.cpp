@@ -53,6 +53,8 @@ struct CountingHooks : KSamplerEditorHooks {
     void SelectFirstInstrument() override { ++calls; }
     void ForgetProject() override { ++calls; }
     void* PromptOwner() override { return nullptr; }
+    bool OnWindowThread() override { return true; }
+    bool PostRestore() override { return false; }
     void ScanSampleFolder() override { ++calls; }
     void UpdateOutputMeters(float, float) override {}
     void CloseWindow() override {}

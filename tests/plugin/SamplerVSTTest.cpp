@@ -494,6 +494,8 @@ TEST_F(SamplerVSTTest, AHostCallFromTheLoadsPromptDoesNotReplaceTheProjectUnderI
         void SelectFirstInstrument() override {}
         void ForgetProject() override {}
         void ScanSampleFolder() override {}
+        bool OnWindowThread() override { return true; }
+        bool PostRestore() override { return false; }
         void UpdateOutputMeters(float, float) override {}
         void CloseWindow() override {}
         void* PromptOwner() override {
