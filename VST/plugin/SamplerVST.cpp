@@ -83,6 +83,11 @@ bool KSamplerVST::getProductString(char* text) {
 }
 
 VstInt32 KSamplerVST::fxIdle() {
-    if (editorHooks != nullptr) editorHooks->RefreshInstrumentView();
+    if (editorHooks != nullptr) {
+        // A restore on another thread (with no window open) does not free
+        // what the view reads meanwhile.
+        KStructureEdit edit(&engine.structure);
+        editorHooks->RefreshInstrumentView();
+    }
     return 1;
 }

@@ -250,7 +250,10 @@ void KSamplerGUI::OnLayerSelect() {
     plugin->modified = true;
     KInstrument* in = CurrentInstrument();
     if (in == nullptr) return;
-    in->currentLayer = layerCombo.selectedIndex + 1;
+    {
+        KStructureEdit edit(&plugin->engine.structure);
+        in->currentLayer = layerCombo.selectedIndex + 1;
+    }
     RefreshInstrumentView();
 }
 
@@ -298,6 +301,8 @@ void KSamplerGUI::OnInstrumentControls() {
     plugin->modified = true;
     KInstrument* in = CurrentInstrument();
     if (in == nullptr) return;
+    // The host's thread reads the records whole for its chunk.
+    KStructureEdit edit(&plugin->engine.structure);
     const ShownInstrument& s = shownInstrument_;
     if (Moved(volumeKnob.GetValue(), s.volume)) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
     if (Moved(panKnob.GetValue(), s.pan)) StoreSetting(in->pan, static_cast<double>(panKnob.GetValue()));
@@ -326,6 +331,7 @@ void KSamplerGUI::OnZoneControls() {
     plugin->modified = true;
     KSampleZone* zone = SelectedZone();
     if (zone == nullptr || zone->layer != zoneMap.currentLayer) return;
+    KStructureEdit edit(&plugin->engine.structure);
     const ShownZone& s = shownZone_;
     auto changed = [](KDigit& d, float shown) { return d.GetValue() != shown; };
     auto whole = [](KDigit& d) { return static_cast<int32_t>(d.GetValue()); };
