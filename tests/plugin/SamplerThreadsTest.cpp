@@ -7,6 +7,9 @@
 #include "SamplerVST.h"
 
 #include "EffectBench.h"
+#ifdef _WIN32
+#include "DialogFinder.h"
+#endif
 #include "TempFolder.h"
 #include "WavWriter.h"
 
@@ -267,6 +270,14 @@ TEST_F(SamplerThreads, AChunkAskedForDuringALoadsPromptIsTheProjectBeforeItWitho
         hooks.duringPrompt = [&] { fromThePrompt = ChunkOf(*plugin); };
         hooks.letPromptGo = false;
         std::atomic<bool> loaded{false};
+#ifdef _WIN32
+        // The system's folder picker comes after the hooks: cancelled, as a
+        // user who has no other folder would.
+        std::thread user([] {
+            if (HWND picker = WaitForDialogWithChild(L"SysTreeView32", 20000))
+                ::PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+        });
+#endif
         std::thread window([&] { loaded = c.load(); });
         while (!hooks.inPrompt) std::this_thread::yield();
         const auto asked = std::chrono::steady_clock::now();
@@ -274,6 +285,9 @@ TEST_F(SamplerThreads, AChunkAskedForDuringALoadsPromptIsTheProjectBeforeItWitho
         const auto waited = std::chrono::steady_clock::now() - asked;
         hooks.letPromptGo = true;
         window.join();
+#ifdef _WIN32
+        user.join();
+#endif
         EXPECT_TRUE(loaded) << c.what;
         EXPECT_EQ(fromTheHost, *c.during) << c.what << ": the host's thread";
         EXPECT_EQ(fromThePrompt, *c.during) << c.what << ": from the prompt's message loop";
