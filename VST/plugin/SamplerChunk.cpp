@@ -10,7 +10,9 @@
 // for as long as it reads, its "Can not find samples" prompt included;
 // meanwhile the chunk is the project as it stood before the load began (or
 // the one a restore brings), so that a host's autosave never waits on the
-// user.
+// user. A restore asked for on another thread than the open editor's window
+// is handed to the window's thread, which runs it between two of its
+// messages; until then the chunk is the project it brings.
 #include "SamplerVST.h"
 
 #include "Platform.h"
@@ -199,15 +201,17 @@ bool KSamplerVST::ReplaceProject(KSharedStream& source, const wchar_t* path, boo
     return true;
 }
 
-void KSamplerVST::Stand(KSharedStream* project) {
+void KSamplerVST::PutInSlot(KSharedStream*& slot, KSharedStream* project) {
     KSharedStream* before;
     {
         std::lock_guard<std::mutex> lock(standingLock_);
-        before = standing_;
-        standing_ = project;
+        before = slot;
+        slot = project;
     }
     if (before != nullptr) before->Release();
 }
+
+void KSamplerVST::Stand(KSharedStream* project) { PutInSlot(standing_, project); }
 
 KSharedStream* KSamplerVST::StandingProject() {
     std::lock_guard<std::mutex> lock(standingLock_);
@@ -217,16 +221,8 @@ KSharedStream* KSamplerVST::StandingProject() {
     return project;
 }
 
-void KSamplerVST::HandOver(KSharedStream* chunk) {
-    KSharedStream* before;
-    {
-        std::lock_guard<std::mutex> lock(standingLock_);
-        before = handedOver_;
-        handedOver_ = chunk;
-    }
-    // Replaced by a later restore before it ran.
-    if (before != nullptr) before->Release();
-}
+// A restore still waiting is replaced by the later one.
+void KSamplerVST::HandOver(KSharedStream* chunk) { PutInSlot(handedOver_, chunk); }
 
 KSharedStream* KSamplerVST::TakeHandedOver() {
     KSharedStream* chunk;

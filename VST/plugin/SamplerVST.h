@@ -90,6 +90,9 @@ private:
     // The waiting restore, now standing until it is done (null: none).
     KSharedStream* TakeHandedOver();
     bool HandedOverWaits();
+    // One of the two slots above takes project (the caller's reference);
+    // the one it held is let go.
+    void PutInSlot(KSharedStream*& slot, KSharedStream* project);
     // The project as it is, in memory; null when memory is short.
     KSharedStream* CaptureProject();
     // The thread whose load is reading a file into the engine: its prompt's

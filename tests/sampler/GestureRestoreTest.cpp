@@ -72,13 +72,8 @@ protected:
     std::wstring wav = SquareWav(wavs);
 };
 
-TEST_P(GestureRestore, TheRestoredProjectStaysAsRestored) {
-    const Gesture& g = GetParam();
-    Restore(ProjectA());
-    HWND panel = OpenEditor();
-    ASSERT_NE(panel, nullptr);
-    PumpFor(100);
-    MessageBoxAnswerer messages(L"Korvo Sampler");
+// The gesture under the mouse; `between` runs once the button is down.
+void Perform(HWND panel, const Gesture& g, const std::function<void()>& between) {
     for (const POINT& p : g.approach) {
         input::MoveTo(panel, p.x, p.y);
         PumpFor(20);
@@ -86,17 +81,31 @@ TEST_P(GestureRestore, TheRestoredProjectStaysAsRestored) {
     input::MoveTo(panel, g.press.x, g.press.y);
     input::LeftDown();
     PumpFor(50);
-    // The host restores another project: a song opened, an undo.
-    Restore(ProjectB());
-    const std::vector<uint8_t> restored = GetChunk(host);
-    ASSERT_FALSE(restored.empty());
-    PumpFor(50);
+    between();
     for (const POINT& p : g.drag) {
         input::MoveTo(panel, p.x, p.y);
         PumpFor(30);
     }
     input::LeftUp();
     PumpFor(200);
+    input::ForgetClicks();
+}
+
+TEST_P(GestureRestore, TheRestoredProjectStaysAsRestored) {
+    const Gesture& g = GetParam();
+    Restore(ProjectA());
+    HWND panel = OpenEditor();
+    ASSERT_NE(panel, nullptr);
+    PumpFor(100);
+    MessageBoxAnswerer messages(L"Korvo Sampler");
+    std::vector<uint8_t> restored;
+    Perform(panel, g, [&] {
+        // The host restores another project: a song opened, an undo.
+        Restore(ProjectB());
+        restored = GetChunk(host);
+        PumpFor(50);
+    });
+    ASSERT_FALSE(restored.empty());
     const std::vector<uint8_t> after = GetChunk(host);
     EXPECT_TRUE(after == restored) << g.name << ": the gesture wrote into the project restored";
     LoadedChunk expected, now;
@@ -106,28 +115,14 @@ TEST_P(GestureRestore, TheRestoredProjectStaysAsRestored) {
     EXPECT_EQ(messages.Texts(), std::vector<std::wstring>{});
 
     // The editor goes on working on the project restored: the same gesture
-    // begun on it is taken.
-    input::ForgetClicks();
-    // Zone 0 of the restored project lies where zone 0 of the first did.
+    // begun on it is taken. (Zone 0 of the restored project lies where zone
+    // 0 of the first did.)
     if (std::string(g.name).rfind("ZoneMap", 0) == 0) {
         Restore(ProjectA());
         PumpFor(50);
     }
     const std::vector<uint8_t> before = GetChunk(host);
-    for (const POINT& p : g.approach) {
-        input::MoveTo(panel, p.x, p.y);
-        PumpFor(20);
-    }
-    input::MoveTo(panel, g.press.x, g.press.y);
-    input::LeftDown();
-    PumpFor(30);
-    for (const POINT& p : g.drag) {
-        input::MoveTo(panel, p.x, p.y);
-        PumpFor(30);
-    }
-    input::LeftUp();
-    PumpFor(200);
-    input::ForgetClicks();
+    Perform(panel, g, [] {});
     if (g.edits) {
         EXPECT_FALSE(GetChunk(host) == before) << g.name << ": a gesture on the project shown is taken";
     }
