@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <thread>
 
+class KByteSink;
+
 // An editor notification: (user, argument).
 using KEngineCallback = void (*)(void* user, int arg);
 
@@ -76,11 +78,18 @@ public:
     void ApplyInfo(const KLibraryInfo& info);
     void CaptureInfo(KLibraryInfo& info) const;
 
-    // Editor. instrumentIndex -1 writes a project (or a bank, with
+    // Any thread. instrumentIndex -1 writes a project (or a bank, with
     // embedWaves), 0..15 an instrument file of that slot. keepPaths stores
     // every sample path as it stands (the state chunk). The file is replaced only once the new one
-    // is complete: a failed save leaves the previous file as it was.
+    // is complete: a failed save leaves the previous file as it was. Saves
+    // walk the project inside the structure's edit: no edit meets them.
     bool SaveFile(const wchar_t* path, KFileJob& job, bool embedWaves, bool keepPaths, int instrumentIndex);
+    // Any thread. The project as the state chunk holds it (SaveFile's
+    // project with every path kept), written into buffer: its size, or -1
+    // when it does not fit. Nothing is allocated and no file is touched.
+    int64_t SaveState(uint8_t* buffer, int64_t capacity, KFileJob& job);
+    // Inside an edit: the size SaveState gives now.
+    int64_t StateSize() const;
     // The two builds of the reader. The sampler's takes versions 1300 and
     // 1000 and builds the zones' waveform overviews for its editor; the bank
     // player's reads a file of any version with the version-1300 records and
@@ -88,11 +97,17 @@ public:
     enum class Reader { Sampler, Player };
     // Editor. Adds the file's instruments to the engine. pathsAsStored opens
     // every sample at its stored path (the state chunk).
+    // A project load (not an instrument file's) makes the file read the
+    // project's path, unless pathsAsStored keeps the path it holds.
     bool LoadFile(const wchar_t* path, KFileJob& job, bool pathsAsStored, Reader reader = Reader::Sampler);
+    // LoadFile on a stream already open (a file, or a state chunk in
+    // memory); job.path names the file, empty for memory.
+    bool LoadStream(KSharedStream& stream, KFileJob& job, bool pathsAsStored, Reader reader = Reader::Sampler);
     // Any thread. The file opens, has a version LoadFile reads, and holds
     // every record its counts announce and nothing after them: a load of
     // it reads the whole of it.
     static bool IsWholeFile(const wchar_t* path);
+    static bool IsWhole(KSharedStream& stream);
 
     // Structural edits of the engine and the threads that read the
     // structure meet here (see KStructureGate).
@@ -136,6 +151,9 @@ public:
     int32_t lastController100 = 0;
 
 private:
+    // SaveFile's and SaveState's one writer, inside an edit.
+    bool WriteProject(KByteSink& out, const wchar_t* path, KFileJob& job, bool embedWaves, bool keepPaths,
+                      int instrumentIndex);
     void Dispatch(const KMidiEvent& event);
     void HandleController(KInstrument& instrument, int controller, int value);
 

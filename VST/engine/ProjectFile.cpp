@@ -1,6 +1,7 @@
 // Reading and writing project (kss), instrument (kis) and bank (ksb) files.
 #include "Engine.h"
 
+#include "ByteSink.h"
 #include "ControlRanges.h"
 #include "Platform.h"
 #include "ProjectReader.h"
@@ -156,7 +157,7 @@ private:
 // end of the sample data that is really there.
 int64_t EmbeddedSize(const KSampleZone& zone) { return zone.dataOffset + zone.frameCount * zone.BytesPerFrame(); }
 
-bool WriteEmbeddedWave(KFile& out, const KSampleZone& zone) {
+bool WriteEmbeddedWave(KByteSink& out, const KSampleZone& zone) {
     const int64_t size = EmbeddedSize(zone);
     const int64_t dataBytes = zone.frameCount * zone.BytesPerFrame();
     std::vector<uint8_t> chunk(1 << 20);
@@ -251,7 +252,7 @@ void ApplyInstrumentRecord(KInstrument& in, const KInstrumentRecord& r) {
 }
 
 // Writes to "<path>.tmp" and puts it in place of path only when complete.
-class SafeWrite {
+class SafeWrite final : public KByteSink {
 public:
     explicit SafeWrite(const wchar_t* path) : target_(path), temporary_(std::wstring(path) + L".tmp") {
         if (target_.size() < kPathLength && temporary_.size() < kPathLength) file.Create(temporary_.c_str());
@@ -262,7 +263,7 @@ public:
             RemoveFile(temporary_.c_str());
         }
     }
-    bool Commit() {
+    bool Finish() override {
         // On the disk before its name replaces the old file's: a power cut
         // then leaves the old file or the whole new one, never an empty one.
         const bool flushed = file.Flush();
@@ -270,6 +271,7 @@ public:
         committed_ = flushed && ReplaceFileWith(temporary_.c_str(), target_.c_str());
         return committed_;
     }
+    bool Write(const void* bytes, int64_t count) override { return file.Write(bytes, count); }
 
     KFile file;
 
@@ -286,6 +288,31 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
     if (path == nullptr || instrumentIndex >= kInstruments) return false;
     SafeWrite out(path);
     if (!out.file.IsOpen()) return false;
+    KStructureEdit edit(&structure);
+    const bool movesProjectPath = instrumentIndex < 0 && !keepPaths && !embedWaves;
+    if (!WriteProject(out, path, job, embedWaves, keepPaths, instrumentIndex)) return false;
+    if (movesProjectPath) CopyWide(projectPath, path);
+    return true;
+}
+
+int64_t KSamplerEngine::SaveState(uint8_t* buffer, int64_t capacity, KFileJob& job) {
+    KMemorySink out(buffer, capacity);
+    KStructureEdit edit(&structure);
+    // Paths kept as they stand: no file is named, and no sample copied.
+    return WriteProject(out, L"", job, false, true, -1) ? out.Size() : -1;
+}
+
+int64_t KSamplerEngine::StateSize() const {
+    int64_t size = static_cast<int64_t>(KFileHeader::kSize + KLibraryInfo::kSize);
+    for (const KInstrument* in : instruments)
+        if (in != nullptr)
+            size += static_cast<int64_t>(KInstrumentRecord::kSize) +
+                    static_cast<int64_t>(KZoneRecord::kSize) * SavedZoneCount(*in);
+    return size;
+}
+
+bool KSamplerEngine::WriteProject(KByteSink& out, const wchar_t* path, KFileJob& job, bool embedWaves,
+                                  bool keepPaths, int instrumentIndex) {
     job.engine = this;
     job.progress = 0.0;
 
@@ -294,7 +321,7 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
     job.header.singleInstrument = instrumentIndex >= 0 ? 1 : 0;
     uint8_t head[KFileHeader::kSize];
     EncodeHeader(job.header, head);
-    if (!out.file.Write(head, sizeof head)) return false;
+    if (!out.Write(head, sizeof head)) return false;
     int64_t position = KFileHeader::kSize;
 
     const bool movesProjectPath = instrumentIndex < 0 && !keepPaths && !embedWaves;
@@ -304,7 +331,7 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
         if (movesProjectPath) CopyWide(info.projectPath, path);
         std::vector<uint8_t> bytes(KLibraryInfo::kSize);
         EncodeInfo(info, bytes.data());
-        if (!out.file.Write(bytes.data(), static_cast<int64_t>(bytes.size()))) return false;
+        if (!out.Write(bytes.data(), static_cast<int64_t>(bytes.size()))) return false;
         position += KLibraryInfo::kSize;
     }
 
@@ -330,7 +357,7 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
         if (in == nullptr) continue;
         FillInstrumentRecord(job.instrument, *in, samplesInRelativePath);
         EncodeInstrument(job.instrument, instrumentBytes.data());
-        if (!out.file.Write(instrumentBytes.data(), KInstrumentRecord::kSize)) return false;
+        if (!out.Write(instrumentBytes.data(), KInstrumentRecord::kSize)) return false;
         position += KInstrumentRecord::kSize;
 
         for (const KSampleZone* zone : in->zones) {
@@ -356,20 +383,20 @@ bool KSamplerEngine::SaveFile(const wchar_t* path, KFileJob& job, bool embedWave
             } else {
                 EncodeZone(r, zoneBytes.data());
             }
-            if (!out.file.Write(zoneBytes.data(), KZoneRecord::kSize)) return false;
+            if (!out.Write(zoneBytes.data(), KZoneRecord::kSize)) return false;
             position += KZoneRecord::kSize;
             if (embedWaves) {
                 // The record announces these bytes: without them the bank is not written.
-                if (!WriteEmbeddedWave(out.file, *zone)) return false;
+                if (!WriteEmbeddedWave(out, *zone)) return false;
                 position += r.embeddedSize;
             }
             if (totalZones > 0) job.progress += 1.0 / totalZones;
             if (job.progressCallback != nullptr) job.progressCallback(job.progressUser, 0);
         }
     }
-    if (!out.Commit()) return false;
+    // The samples' copies stay only with the file that names them.
+    if (!out.Finish()) return false;
     copies.Keep();
-    if (movesProjectPath) CopyWide(projectPath, path);
     return true;
 }
 
@@ -377,19 +404,31 @@ bool KSamplerEngine::IsWholeFile(const wchar_t* path) {
     if (path == nullptr) return false;
     KSharedStream* stream = KSharedStream::Open(path);
     if (stream == nullptr) return false;
-    const bool whole = KProjectReader::IsWhole(*stream);
+    const bool whole = IsWhole(*stream);
     stream->Release();
     return whole;
 }
 
+bool KSamplerEngine::IsWhole(KSharedStream& stream) { return KProjectReader::IsWhole(stream); }
+
 bool KSamplerEngine::LoadFile(const wchar_t* path, KFileJob& job, bool pathsAsStored, Reader reader) {
     job.engine = this;
     if (path == nullptr || !CopyWide(job.path, path)) return false;
+    KSharedStream* stream = KSharedStream::Open(path);
+    if (stream == nullptr) return false;
+    const bool loaded = LoadStream(*stream, job, pathsAsStored, reader);
+    stream->Release();
+    return loaded;
+}
+
+bool KSamplerEngine::LoadStream(KSharedStream& source, KFileJob& job, bool pathsAsStored, Reader reader) {
+    job.engine = this;
+    const wchar_t* path = job.path;
     // Instruments are filled in after they are published: no block renders
     // until the load is done (the sampler is busy over it anyway).
     KRenderHold hold(&structure);
-    KSharedStream* stream = KSharedStream::Open(path);
-    if (stream == nullptr) return false;
+    KSharedStream* stream = &source;
+    stream->AddRef();
     job.stream = stream;
     auto close = [&] {
         job.stream = nullptr;
@@ -405,6 +444,10 @@ bool KSamplerEngine::LoadFile(const wchar_t* path, KFileJob& job, bool pathsAsSt
     if (!single) {
         ApplyInfo(job.info);
         samplesInRelativePath = job.info.samplesInRelativePath;
+        // The project is the file it was read from: the path stored inside
+        // names where it was saved, which a copied file does not replace. A
+        // state chunk keeps the path it holds (the session it restores).
+        if (!pathsAsStored && path[0] != 0) CopyWide(projectPath, path);
     }
 
     const std::wstring loadedFolder = FolderOf(path);

@@ -33,6 +33,8 @@ public:
     // holds the gate (a load adds instruments and zones).
     void EnterEdit() { edit_.lock(); }
     void LeaveEdit() { edit_.unlock(); }
+    // As EnterEdit, without waiting (false: not entered).
+    bool TryEnterEdit() { return edit_.try_lock(); }
 
     // Inside an edit: returns once every reader that entered before the call
     // has left, so nothing unpublished before it is still read. Readers that

@@ -26,7 +26,15 @@ void Deliver(KWidget* widget, MouseOperation operation, POINT point, int keys) {
     (widget->*operation)(point.x - r.left, point.y - r.top, keys);
 }
 
-void RoutePress(HWND window, PanelModel* model, MouseOperation press, POINT point, int keys) {
+// A drag that began on a project the panel no longer shows (a host's
+// restore came between its press and now): what is left of it would write
+// into the project restored.
+bool GestureOutlived(const PanelDescriptor* descriptor, const PanelModel* model) {
+    return descriptor->shownProject.load() != model->pressProject;
+}
+
+void RoutePress(HWND window, const PanelDescriptor* descriptor, PanelModel* model, MouseOperation press, POINT point,
+                int keys) {
     for (int i = model->widgetCount - 1; i >= 0; --i) model->widgets[i]->SetMenuOpen(false);
     ::SetCapture(window);
     const int hit = HitIndex(model, point);
@@ -34,15 +42,18 @@ void RoutePress(HWND window, PanelModel* model, MouseOperation press, POINT poin
     // Set first: nothing of the model is touched once the widget has run
     // (its press may open a modal loop, in which the panel can go).
     model->captureIndex = hit;
+    model->pressProject = descriptor->shownProject.load();
     Deliver(model->widgets[hit], press, point, keys);
 }
 
-void RouteRelease(PanelModel* model, MouseOperation release, POINT point, int keys) {
+void RouteRelease(const PanelDescriptor* descriptor, PanelModel* model, MouseOperation release, POINT point,
+                  int keys) {
     ::ReleaseCapture();
     if (model->captureIndex < 0) return;
     // Cleared first, for the same reason as the press.
     const int captured = model->captureIndex;
     model->captureIndex = -1;
+    if (GestureOutlived(descriptor, model)) return;
     Deliver(model->widgets[captured], release, point, keys);
 }
 
@@ -51,9 +62,10 @@ void RouteDoubleClick(PanelModel* model, MouseOperation doubleClick, POINT point
     if (hit >= 0) Deliver(model->widgets[hit], doubleClick, point, keys);
 }
 
-void RouteMove(PanelModel* model, POINT point, int keys) {
+void RouteMove(const PanelDescriptor* descriptor, PanelModel* model, POINT point, int keys) {
     if (model->captureIndex >= 0) {
-        Deliver(model->widgets[model->captureIndex], &KWidget::OnMouseMove, point, keys);
+        if (!GestureOutlived(descriptor, model))
+            Deliver(model->widgets[model->captureIndex], &KWidget::OnMouseMove, point, keys);
         return;
     }
     const int hit = HitIndex(model, point);
@@ -224,23 +236,23 @@ LRESULT CALLBACK PanelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             descriptor->timerCallback(static_cast<int>(wParam), descriptor->callbackContext);
         break;
     case WM_MOUSEMOVE:
-        if (model != nullptr) RouteMove(model, PointOf(lParam), keys);
+        if (model != nullptr) RouteMove(descriptor, model, PointOf(lParam), keys);
         break;
     case WM_LBUTTONDOWN:
         ::SetFocus(window);
-        if (model != nullptr) RoutePress(window, model, &KWidget::OnLButtonDown, PointOf(lParam), keys);
+        if (model != nullptr) RoutePress(window, descriptor, model, &KWidget::OnLButtonDown, PointOf(lParam), keys);
         break;
     case WM_LBUTTONUP:
-        if (model != nullptr) RouteRelease(model, &KWidget::OnLButtonUp, PointOf(lParam), keys);
+        if (model != nullptr) RouteRelease(descriptor, model, &KWidget::OnLButtonUp, PointOf(lParam), keys);
         break;
     case WM_LBUTTONDBLCLK:
         if (model != nullptr) RouteDoubleClick(model, &KWidget::OnLButtonDblClk, PointOf(lParam), keys);
         break;
     case WM_RBUTTONDOWN:
-        if (model != nullptr) RoutePress(window, model, &KWidget::OnRButtonDown, PointOf(lParam), keys);
+        if (model != nullptr) RoutePress(window, descriptor, model, &KWidget::OnRButtonDown, PointOf(lParam), keys);
         break;
     case WM_RBUTTONUP:
-        if (model != nullptr) RouteRelease(model, &KWidget::OnRButtonUp, PointOf(lParam), keys);
+        if (model != nullptr) RouteRelease(descriptor, model, &KWidget::OnRButtonUp, PointOf(lParam), keys);
         break;
     case WM_RBUTTONDBLCLK:
         if (model != nullptr) RouteDoubleClick(model, &KWidget::OnRButtonDblClk, PointOf(lParam), keys);

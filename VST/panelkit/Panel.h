@@ -31,6 +31,9 @@ struct PanelModel {
     int32_t widgetCount;
     int32_t hoverIndex;   // -1: none
     int32_t captureIndex; // -1: none
+    // The owner's shownProject at the press that set captureIndex: the
+    // gesture belongs to that project.
+    uint32_t pressProject;
     Gdiplus::Bitmap* background; // not owned
     uint32_t clearColor;         // ARGB
     bool tileBackground;
@@ -48,7 +51,8 @@ struct PanelDescriptor {
     void* callbackContext;
     // Counted up by the owner, from any thread, whenever its widgets come to
     // show what another project holds (a host's restore): a widget whose
-    // input box was up meanwhile drops the answer.
+    // input box was up meanwhile drops the answer, and a drag under way ends
+    // (its further moves and its release reach no widget).
     std::atomic<uint32_t> shownProject;
 };
 

@@ -17,6 +17,14 @@ public:
     // The window that owns the load's prompts: the editor's top-level
     // window while it is open, else null.
     virtual void* PromptOwner() = 0;
+    // Any thread. A restore that comes on another thread while the window
+    // is open is handed to the window's thread, so that the editor never
+    // meets a project freed under it: true when the calling thread is the
+    // window's, or no window is open.
+    virtual bool OnWindowThread() = 0;
+    // Any thread: asks the window's thread to call the plug-in's
+    // RestorePending soon; false when no window is open to ask.
+    virtual bool PostRestore() = 0;
     // The sample list from the library's sample folder.
     virtual void ScanSampleFolder() = 0;
     // Audio thread: the block's output peaks.

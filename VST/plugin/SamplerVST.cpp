@@ -14,8 +14,6 @@ constexpr const char* kParameterNames[19] = {
     "Amp Sustain",   "Amp Release",   "Filter Attack",  "Filter Decay",   "Filter Sustain",
     "Filter Release", "Reverb On/Off", "Reverb Send",   "Reverb Size",    "Reverb Damp",
     "LPF Cutoff",    "LPF Reso",      "LPF Note to Cutoff", "LPF Velo to Cutoff"};
-
-std::atomic<uint32_t> gObjects{0};
 } // namespace
 
 KSamplerVST::KSamplerVST(audioMasterCallback audioMaster, KSamplerEditorFactory editorFactory)
@@ -23,7 +21,6 @@ KSamplerVST::KSamplerVST(audioMasterCallback audioMaster, KSamplerEditorFactory 
     for (auto& slot : slotMap) slot = -1;
     for (auto& value : deferredParameters_) value = std::numeric_limits<float>::quiet_NaN();
     pluginFolder = PluginFolder();
-    chunkFileName_ = L"temp-" + std::to_wstring(ProcessId()) + L"-" + std::to_wstring(gObjects++) + L".kss";
     chunkBuffer = new (std::nothrow) uint8_t[kChunkBufferSize];
     if (editorFactory != nullptr) {
         AEffEditor* editor = editorFactory(this);
@@ -56,6 +53,9 @@ KSamplerVST::~KSamplerVST() {
     delete editor;
     editor = nullptr;
     delete[] chunkBuffer;
+    // A restore that no window ran any more.
+    HandOver(nullptr);
+    Stand(nullptr);
 }
 
 void KSamplerVST::process(float**, float** outputs, VstInt32 sampleFrames) { RenderUnlessBusy(outputs, sampleFrames); }
@@ -83,6 +83,11 @@ bool KSamplerVST::getProductString(char* text) {
 }
 
 VstInt32 KSamplerVST::fxIdle() {
-    if (editorHooks != nullptr) editorHooks->RefreshInstrumentView();
+    if (editorHooks != nullptr) {
+        // A restore on another thread (with no window open) does not free
+        // what the view reads meanwhile.
+        KStructureEdit edit(&engine.structure);
+        editorHooks->RefreshInstrumentView();
+    }
     return 1;
 }

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class KSamplerVST;
 // Makes the plug-in's editor (which also answers KSamplerEditorHooks).
@@ -43,10 +45,10 @@ public:
     // Checks that the file can be read before the project is touched.
     bool LoadProject(const wchar_t* path, int32_t pathsAsStored, bool keepProject);
     bool SaveProject(const wchar_t* path, int32_t instrumentIndex);
-
-    // This object's own temporary file for the chunk: in the plug-in's
-    // folder when that can be written, else in the user's temporary folder.
-    std::wstring ChunkFilePath() const;
+    // The restore a host asked for on another thread than the editor's
+    // window, run on the window's thread (or where no window is open);
+    // false when it was refused. Nothing waiting: true.
+    bool RestorePending();
 
     bool modified = false;
     uint8_t* chunkBuffer = nullptr;
@@ -72,10 +74,37 @@ private:
     // row is empty (the parameter is inert).
     KInstrument* ParameterInstrument(VstInt32 index);
 
-    std::wstring chunkFileName_;
-    // A file is being read into the engine: its prompt's message loop may
-    // bring a host call that would replace the project under the load.
-    std::atomic<bool> fileLoading_{false};
+    // A project (from a file, or a chunk in memory) read in place of the
+    // one there, or added to it (keepProject), inside one hold. While it is
+    // read, getChunk gives `bringing` (a restore's chunk) or else the
+    // project as it was before.
+    bool ReplaceProject(KSharedStream& source, const wchar_t* path, bool pathsAsStored, bool keepProject,
+                        KSharedStream* bringing);
+    // The project getChunk gives while a load replaces the one there (null:
+    // none), or while a restore waits for the editor's window thread; the
+    // caller holds the reference it gets.
+    void Stand(KSharedStream* project);
+    KSharedStream* StandingProject();
+    // A restore waiting for the window thread, kept whole (the host's bytes).
+    void HandOver(KSharedStream* chunk);
+    // The waiting restore, now standing until it is done (null: none).
+    KSharedStream* TakeHandedOver();
+    bool HandedOverWaits();
+    // One of the two slots above takes project (the caller's reference);
+    // the one it held is let go.
+    void PutInSlot(KSharedStream*& slot, KSharedStream* project);
+    // The project as it is, in memory; null when memory is short.
+    KSharedStream* CaptureProject();
+    // The thread whose load is reading a file into the engine: its prompt's
+    // message loop may bring a host call that would replace the project
+    // under the load.
+    std::atomic<std::thread::id> loadingThread_{};
+    bool LoadingOnThisThread() const { return loadingThread_.load() == std::this_thread::get_id(); }
+    std::mutex standingLock_;
+    KSharedStream* standing_ = nullptr;
+    KSharedStream* handedOver_ = nullptr;
+    // One getChunk at a time fills chunkBuffer.
+    std::mutex chunkCallers_;
     // A new project or a load is under way: automation meant for the
     // instruments it replaces is dropped.
     std::atomic<int> projectReplacing_{0};

@@ -121,6 +121,8 @@ RECT KMapping::RectOf(const KSampleZone& zone) const {
     return ZoneRect(zone.keyLow, zone.velocityHigh, zone.keyHigh, zone.velocityLow);
 }
 
+KStructureGate* KMapping::Gate() const { return effect != nullptr ? &effect->engine.structure : nullptr; }
+
 KSampleZone* KMapping::ZoneAt(int slot) const {
     if (instrument == nullptr || slot < 0 || slot >= KInstrument::kZones) return nullptr;
     return instrument->zones[slot];
@@ -235,6 +237,8 @@ void KMapping::SetEdgeCursor() {
 
 void KMapping::OnMouseMove(int x, int y, int) {
     if (instrument == nullptr) return;
+    // The host's thread reads the zones whole for its chunk.
+    KStructureEdit edit(Gate());
     if (dragZone >= 0 && !resizing) {
         KSampleZone* zone = ZoneAt(dragZone);
         if (zone != nullptr && zone->layer == currentLayer && !zone->IsMissing()) MoveZone(*zone, x, y);
@@ -334,7 +338,10 @@ void KMapping::TrackEdge(const KSampleZone& zone, int x, int y) {
 void KMapping::OnRButtonDown(int x, int y, int) {
     KSampleZone* zone = EditableSelection();
     if (zone == nullptr || y < velocityAreaHeight) return;
-    zone->rootKey = static_cast<uint8_t>(kLowestKey + KeyIndexAt(x));
+    {
+        KStructureEdit edit(Gate());
+        zone->rootKey = static_cast<uint8_t>(kLowestKey + KeyIndexAt(x));
+    }
     Invalidate();
     NotifyOwner();
 }
@@ -406,6 +413,7 @@ void KMapping::OnMouseWheel(int, int, int keys, int delta) {
     if (zone == nullptr) return;
     const int d = WheelNotchDelta(delta);
     const bool velocities = keys == MK_CONTROL;
+    KStructureEdit edit(Gate());
     if (d > 0 && velocities) {
         if (zone->velocityHigh < 127) {
             ++zone->velocityHigh;

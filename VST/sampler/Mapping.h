@@ -20,6 +20,7 @@
 class KInstrument;
 class KSampleZone;
 class KSamplerVST;
+class KStructureGate;
 
 class KMapping : public KWidget {
 public:
@@ -74,6 +75,9 @@ public:
     CIni ini;
 
 private:
+    // The plug-in's structure gate (null without a plug-in): the zone map's
+    // edits hold it.
+    KStructureGate* Gate() const;
     // The zone of a slot when it holds one (of any layer), else null.
     KSampleZone* ZoneAt(int slot) const;
     // The selected zone when it is of the layer shown, else null.

@@ -37,12 +37,11 @@ void KSamplerGUI::OnBrowseSampleFolder() {
     const bool picked = BrowseForFolder(panel.window, before.c_str(), chosen);
     // A project restored meanwhile keeps its own folder.
     if (!mark.Holds()) return;
-    if (picked) {
-        CopyWide(folder, chosen);
-        ScanSampleFolder();
-    } else {
-        CopyWide(folder, before.c_str());
+    {
+        KStructureEdit edit(&plugin->engine.structure);
+        CopyWide(folder, picked ? chosen : before.c_str());
     }
+    if (picked) ScanSampleFolder();
 }
 
 void KSamplerGUI::ScanSampleFolder() {
@@ -215,6 +214,9 @@ void KSamplerGUI::OnRenameLayer() {
     const int answer = InputBox(L"Please Input New Layer Name", name, owner);
     if (owner != nullptr && !::IsWindow(owner)) return;
     // The name goes only to the instrument it was typed for.
-    if (answer == 1 && mark.Holds() && CurrentInstrument() == in) CopyWide(in->layerNames[layer], name);
+    if (answer == 1 && mark.Holds() && CurrentInstrument() == in) {
+        KStructureEdit edit(&plugin->engine.structure);
+        CopyWide(in->layerNames[layer], name);
+    }
     RefreshInstrumentView();
 }

@@ -91,8 +91,13 @@ void KSamplerGUI::OnNewProject() {
     sampleList.SetItems(nullptr, 0);
     ClearInstrumentView();
     for (auto& slot : plugin->slotMap) slot = -1;
-    plugin->NewProject();
-    plugin->slotMap[0] = plugin->engine.AddInstrument(1, 0);
+    {
+        // One step for the host's thread: a chunk holds the old project or
+        // the new one with its first instrument.
+        KStructureEdit edit(&plugin->engine.structure);
+        plugin->NewProject();
+        plugin->slotMap[0] = plugin->engine.AddInstrument(1, 0);
+    }
     CopyText(plugin->programName, sizeof plugin->programName, "default");
     plugin->setProgram(0);
     RefreshInstrumentList();

@@ -20,7 +20,9 @@ void KSamplerGUI::OnExport() {
     dialog.Show();
     // Kept however the dialog ended: a folder chosen and not used is still
     // the next export's (not of a project the host restored meanwhile).
-    if (mark.Holds()) CopyWide(engine.exportFolder, dialog.folder);
+    if (!mark.Holds()) return;
+    KStructureEdit edit(&engine.structure);
+    CopyWide(engine.exportFolder, dialog.folder);
 }
 
 void KSamplerGUI::OnSoundLibraryOptions() {
@@ -38,6 +40,7 @@ void KSamplerGUI::OnSoundLibraryOptions() {
     dialog.samplesInRelativePath = engine.samplesInRelativePath != 0;
     // The values go only to the project they came from.
     if (dialog.Show() != 1 || !mark.Holds()) return;
+    KStructureEdit edit(&engine.structure);
     engine.samplesInRelativePath = dialog.samplesInRelativePath ? 1 : 0;
     engine.uiStyle = dialog.uiStyle;
     // Each field holds 259 characters: a longer text is cut.
@@ -65,6 +68,7 @@ void KSamplerGUI::OnInstrumentSettings() {
     // The host may have replaced the project while the dialog was up: the
     // values go only to the instrument they came from.
     if (dialog.Show() != 1 || !mark.Holds() || CurrentInstrument() != in) return;
+    KStructureEdit edit(&plugin->engine.structure);
     // Single bytes: the audio thread reads them at its next events.
     in->pitchBendOn = dialog.pitchBendOn ? 1 : 0;
     in->sustainPedalOn = dialog.sustainPedalOn ? 1 : 0;

@@ -334,10 +334,27 @@ VstIntPtr KSamplerGUI::open(void* parent) {
     instrumentList.selectedIndex = currentSlot;
     if (panel.window != nullptr) ::PostMessageW(panel.window, WM_COMMAND, 152, 0);
     instrumentList.Invalidate();
+    {
+        std::lock_guard<std::mutex> lock(windowLock_);
+        restoreWindow_ = panel.window;
+        windowThread_ = ::GetCurrentThreadId();
+    }
     return 1;
 }
 
 void KSamplerGUI::close() {
+    DestroyWindowAndTimers();
+    // A restore handed to the window that it did not run: its thread runs
+    // it now.
+    plugin->RestorePending();
+}
+
+void KSamplerGUI::DestroyWindowAndTimers() {
+    {
+        std::lock_guard<std::mutex> lock(windowLock_);
+        restoreWindow_ = nullptr;
+        windowThread_ = 0;
+    }
     for (int i = 0; i < kSlots; ++i) {
         if (panel.window != nullptr) ::KillTimer(panel.window, static_cast<UINT_PTR>(i));
         midiLedLit[i] = false;
@@ -352,7 +369,17 @@ void KSamplerGUI::close() {
 }
 
 void KSamplerGUI::CloseWindow() {
-    if (IsOpen() || meterGroup.timerId != 0) close();
+    if (IsOpen() || meterGroup.timerId != 0) DestroyWindowAndTimers();
+}
+
+bool KSamplerGUI::OnWindowThread() {
+    std::lock_guard<std::mutex> lock(windowLock_);
+    return restoreWindow_ == nullptr || windowThread_ == ::GetCurrentThreadId();
+}
+
+bool KSamplerGUI::PostRestore() {
+    std::lock_guard<std::mutex> lock(windowLock_);
+    return restoreWindow_ != nullptr && ::PostMessageW(restoreWindow_, WM_COMMAND, kRestoreCommand, 0) != 0;
 }
 
 void KSamplerGUI::OnWidgetEvent(int id, void* context) {
@@ -362,6 +389,7 @@ void KSamplerGUI::OnWidgetEvent(int id, void* context) {
         return;
     }
     switch (id) {
+    case kRestoreCommand: gui->plugin->RestorePending(); break;
     case 123: gui->OnNewProject(); break;
     case 124: gui->OnOpenProject(); break;
     case 125: gui->OnSaveProject(); break;
@@ -477,6 +505,9 @@ void KSamplerGUI::ForgetProject() {
     // let go of the instruments before they are freed. A type-in box that
     // is up now answers for a project that is going.
     ++panel.shownProject;
+    // A zone drag under way ends with the project it began on.
+    zoneMap.dragZone = -1;
+    zoneMap.resizing = false;
     RemoveAuditionZone();
     auditionZone = -1;
     for (auto& slot : plugin->slotMap) slot = -1;

@@ -36,6 +36,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,8 @@ public:
     void SelectFirstInstrument() override;
     void ForgetProject() override;
     void* PromptOwner() override;
+    bool OnWindowThread() override;
+    bool PostRestore() override;
     void ScanSampleFolder() override;
     void UpdateOutputMeters(float peakLeft, float peakRight) override;
     void CloseWindow() override;
@@ -197,12 +200,21 @@ public:
     CIni ini;
     int32_t auditionZone = -1;
 
+    // Posted to the panel by PostRestore: not a widget's id.
+    static constexpr int kRestoreCommand = 7000;
     static constexpr int kWindowTimerVoices = 16;
     static constexpr int kWindowTimerDisplay = 17;
     // A MIDI light stays lit this long after the note that lit it.
     static constexpr UINT kMidiLightMs = 200;
 
 private:
+    // The window and its thread as other threads see them (PostRestore).
+    std::mutex windowLock_;
+    HWND restoreWindow_ = nullptr;
+    DWORD windowThread_ = 0;
+    // The window and its timers go; the plug-in keeps what they showed.
+    void DestroyWindowAndTimers();
+
     // A folder remembered in the settings file, or fallback; empty when the
     // value is too long to be a folder.
     std::wstring IniFolder(const wchar_t* key, const wchar_t* fallback);

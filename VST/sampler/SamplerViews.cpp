@@ -271,7 +271,10 @@ void KSamplerGUI::OnLayerSelect() {
     plugin->modified = true;
     KInstrument* in = CurrentInstrument();
     if (in == nullptr) return;
-    in->currentLayer = layerCombo.selectedIndex + 1;
+    {
+        KStructureEdit edit(&plugin->engine.structure);
+        in->currentLayer = layerCombo.selectedIndex + 1;
+    }
     RefreshInstrumentView();
 }
 
@@ -321,6 +324,8 @@ void KSamplerGUI::OnInstrumentControls() {
     plugin->modified = true;
     KInstrument* in = CurrentInstrument();
     if (in == nullptr) return;
+    // The host's thread reads the records whole for its chunk.
+    KStructureEdit edit(&plugin->engine.structure);
     const ShownInstrument& s = shownInstrument_;
     const bool volumeMoved = Moved(volumeKnob.GetValue(), s.volume), panMoved = Moved(panKnob.GetValue(), s.pan);
     if (volumeMoved) StoreSetting(in->volume, volumeKnob.GetValue() / 100.0);
@@ -358,6 +363,7 @@ void KSamplerGUI::OnZoneControls() {
         RefreshZoneView();
         return;
     }
+    KStructureEdit edit(&plugin->engine.structure);
     const ShownZone& s = shownZone_;
     auto changed = [](KDigit& d, float shown) { return d.GetValue() != shown; };
     auto whole = [](KDigit& d) { return static_cast<int32_t>(d.GetValue()); };

@@ -5,6 +5,7 @@
 #include "SamplerVST.h"
 
 #include "ByteFields.h"
+#include "DiskFaults.h"
 #include "EffectBench.h"
 #include "ProjectChunk.h"
 #include "TempFolder.h"
@@ -52,6 +53,8 @@ struct CountingHooks : KSamplerEditorHooks {
     void SelectFirstInstrument() override { ++calls; }
     void ForgetProject() override { ++calls; }
     void* PromptOwner() override { return nullptr; }
+    bool OnWindowThread() override { return true; }
+    bool PostRestore() override { return false; }
     void ScanSampleFolder() override { ++calls; }
     void UpdateOutputMeters(float, float) override {}
     void CloseWindow() override {}
@@ -191,6 +194,27 @@ TEST_F(SamplerChunkTest, AWholeChunkIsTakenAndShown) {
     EXPECT_TRUE(ChunkOf(*fresh) == good);
     EXPECT_GT(shown.calls, 0);
     fresh->editorHooks = nullptr;
+}
+
+// The chunk is made and read in memory: on a full disk, or with nothing
+// writable, the host still saves and restores the project byte for byte.
+TEST_F(SamplerChunkTest, TheChunkNeedsNoWritableDisk) {
+    auto fresh = std::make_unique<KSamplerVST>(QuietHost);
+    fresh->pluginFolder = folder.Path() + L"/";
+    int faults = 0;
+    for (DiskFault fault : {DiskFault::Full, DiskFault::ReadOnly}) {
+        const char* what = fault == DiskFault::Full ? "full disk" : "read-only disk";
+        DiskFaults disk(reinterpret_cast<const void*>(&KSamplerEngine::IsWholeFile), fault);
+        if (!disk.installed()) continue; // natively a disk cannot be made read-only
+        ++faults;
+        EXPECT_TRUE(ChunkOf(*plugin) == good) << what << ": the host saves the project";
+        Chunk copy = good;
+        EXPECT_EQ(fresh->setChunk(copy.data(), static_cast<VstInt32>(copy.size()), false), 1) << what;
+        EXPECT_TRUE(ChunkOf(*fresh) == good) << what << ": the host restores it";
+        EXPECT_EQ(fresh->setChunk(copy.data(), 100, false), 0) << what << ": a damaged chunk is still refused";
+        EXPECT_TRUE(ChunkOf(*fresh) == good) << what;
+    }
+    EXPECT_GT(faults, 0);
 }
 
 // A damaged project file opened from the editor leaves the project as the

@@ -1,5 +1,6 @@
 // KorvoSampler.dll as a host sees it: loaded from its file, bound through
 // `main`, driven through the dispatcher and the render entries only.
+#include "DiskFaults.h"
 #include "DispatcherSweep.h"
 #include "Engine.h"
 #include "MidiFlood.h"
@@ -297,4 +298,45 @@ TEST(SamplerDll, AsksTheHostForItsProcessLevelOnceABlock) {
     for (int block = 0; block < 5; ++block) host.Render(512);
     EXPECT_EQ(asked(), 5);
     host.Close();
+}
+
+// The built library saves and restores its state with a plug-in folder and
+// a temporary folder that take nothing: on a full disk, or a read-only one,
+// the host gets the project byte for byte and can put it back.
+TEST(SamplerDll, TheStateNeedsNoWritableDisk) {
+    TempFolder folder;
+    const std::wstring wav = SquareWav(folder);
+    KSamplerEngine engine;
+    for (int i = 0; i < 3; ++i) {
+        KInstrument& in = *engine.instruments[engine.AddInstrument(static_cast<uint8_t>(i + 1), 0)];
+        for (int z = 0; z < 4; ++z) EXPECT_GE(in.AddZone(wav.c_str(), 60, z * 20, 127, z * 20 + 19, 1, 1, nullptr, 0), 0);
+    }
+    const std::vector<uint8_t> project = ChunkOf(engine, folder);
+    ASSERT_EQ(project.size(), 3688u + 3 * (6824 + 4 * 680));
+    for (DiskFault fault : {DiskFault::Full, DiskFault::ReadOnly}) {
+        const char* what = fault == DiskFault::Full ? "full disk" : "read-only disk";
+        PluginHost host(SamplerDll());
+        ASSERT_NE(host.effect(), nullptr);
+        host.Open();
+        DiskFaults disk(reinterpret_cast<const void*>(host.effect()->dispatcher), fault);
+        ASSERT_TRUE(disk.installed()) << what;
+        std::vector<uint8_t> copy = project;
+        EXPECT_EQ(host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(copy.size()), copy.data()), 1) << what;
+        void* data = nullptr;
+        const VstIntPtr size = host.Dispatch(effGetChunk, 0, 0, &data);
+        ASSERT_EQ(size, static_cast<VstIntPtr>(project.size())) << what;
+        EXPECT_EQ(std::memcmp(data, project.data(), project.size()), 0) << what << ": byte for byte";
+        // And once more through a second instance, as a host reopens a song.
+        const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        PluginHost again(SamplerDll());
+        ASSERT_NE(again.effect(), nullptr);
+        again.Open();
+        copy = saved;
+        EXPECT_EQ(again.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(copy.size()), copy.data()), 1) << what;
+        void* back = nullptr;
+        ASSERT_EQ(again.Dispatch(effGetChunk, 0, 0, &back), size) << what;
+        EXPECT_EQ(std::memcmp(back, project.data(), project.size()), 0) << what;
+        host.Close();
+        again.Close();
+    }
 }

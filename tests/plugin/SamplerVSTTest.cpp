@@ -552,6 +552,8 @@ TEST_F(SamplerVSTTest, AHostCallFromTheLoadsPromptDoesNotReplaceTheProjectUnderI
         void SelectFirstInstrument() override {}
         void ForgetProject() override {}
         void ScanSampleFolder() override {}
+        bool OnWindowThread() override { return true; }
+        bool PostRestore() override { return false; }
         void UpdateOutputMeters(float, float) override {}
         void CloseWindow() override {}
         void* PromptOwner() override {
@@ -724,3 +726,44 @@ TEST_F(SamplerVSTTest, StateWorksWithAReadOnlyPluginFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// Where the next Save writes: the project path the engine holds.
+std::wstring SavesTo(KSamplerVST& p) { return p.engine.projectPath; }
+
+} // namespace
+
+// Save writes to the file the user opened or saved last: a project copied
+// by a file manager and opened names its original inside, which a save must
+// never replace. A restore keeps the path its chunk holds (the host's
+// session), an instrument file leaves it, New empties it.
+TEST_F(SamplerVSTTest, SaveGoesToTheFileOpenedOrSavedLast) {
+    auto p = Plugin();
+    const std::wstring song1 = folder.File(L"Song1.kss"), song2 = folder.File(L"Song2.kss"),
+                       song3 = folder.File(L"Song3.kss"), kis = folder.File(L"one.kis");
+    ASSERT_TRUE(p->SaveProject(song1.c_str(), -1));
+    EXPECT_EQ(SavesTo(*p), song1) << "after Save As";
+    ASSERT_TRUE(p->SaveProject(kis.c_str(), 0));
+    EXPECT_EQ(SavesTo(*p), song1) << "after an instrument save";
+    const std::vector<uint8_t> chunkOfSong1 = ChunkOf(*p);
+    const std::vector<uint8_t> song1Bytes = ReadBytes(song1);
+    ASSERT_TRUE(WriteBytes(song2, song1Bytes)); // copied in a file manager
+
+    ASSERT_TRUE(p->LoadProject(song2.c_str(), 0, false));
+    EXPECT_EQ(SavesTo(*p), song2) << "after opening the copy";
+    p->engine.AddInstrument(3, 0); // an edit, then Save
+    ASSERT_TRUE(p->SaveProject(SavesTo(*p).c_str(), -1));
+    EXPECT_EQ(ReadBytes(song1), song1Bytes) << "the original is untouched";
+    EXPECT_EQ(ReadBytes(song2).size(), song1Bytes.size() + 6824) << "the copy holds the edit";
+
+    ASSERT_TRUE(p->LoadProject(kis.c_str(), 0, true));
+    EXPECT_EQ(SavesTo(*p), song2) << "after loading an instrument";
+    ASSERT_TRUE(p->SaveProject(song3.c_str(), -1));
+    EXPECT_EQ(SavesTo(*p), song3) << "after Save As again";
+    p->NewProject();
+    EXPECT_EQ(SavesTo(*p), L"") << "after New";
+    std::vector<uint8_t> copy = chunkOfSong1;
+    ASSERT_EQ(p->setChunk(copy.data(), static_cast<VstInt32>(copy.size()), false), 1);
+    EXPECT_EQ(SavesTo(*p), song1) << "after a restore: the path of the session restored";
+}

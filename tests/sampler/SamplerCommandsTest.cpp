@@ -279,6 +279,73 @@ TEST_F(SamplerCommands, SaveNewAndOpenBringEveryStoredFieldBack) {
     EXPECT_EQ(messages.Texts(), std::vector<std::wstring>{}) << "no failure to report";
 }
 
+// Save writes to the file the user opened or saved last in this session: a
+// project copied in a file manager names its original inside, which Save
+// never replaces. After New, Save asks for a file; after a restore it
+// writes where the restored session saved.
+TEST_F(SamplerCommands, SaveWritesTheFileOpenedOrSavedLast) {
+    Restore(OneZoneChunk(folder));
+    HWND panel = OpenEditor();
+    PumpFor(50);
+    MessageBoxAnswerer messages(L"Korvo Sampler");
+    const POINT kNew = {367 + 30, 3 + 9}, kOpen = {367 + 30, 23 + 9}, kSave = {435 + 30, 3 + 9},
+                kSaveAs = {435 + 30, 23 + 9};
+    const auto click = [&](POINT at) {
+        input::Click(panel, at.x, at.y);
+        PumpFor(300);
+    };
+    const auto newInstrument = [&](int row) {
+        input::Click(panel, 669, 75 + 15 * row + 4);
+        PumpFor(30);
+    };
+    const auto instrumentsIn = [&](const std::wstring& file) {
+        LoadedChunk saved;
+        Load(ReadBytes(file), folder, saved);
+        return saved.ok ? saved.engine.instrumentCount : -1;
+    };
+    const std::wstring song1 = folder.File(L"Song1.kss"), song2 = folder.File(L"Song2.kss");
+    {
+        FileDialogAnswerer save(L"Save Korvo Sampler Project", song1);
+        click(kSaveAs);
+        ASSERT_EQ(save.Answered(), 1);
+    }
+    const Bytes original = ReadBytes(song1);
+    ASSERT_TRUE(::CopyFileW(song1.c_str(), song2.c_str(), FALSE));
+    {
+        FileDialogAnswerer open(L"Open Korvo Sampler Project", song2);
+        click(kOpen);
+        ASSERT_EQ(open.Answered(), 1);
+    }
+    const std::vector<uint8_t> session = GetChunk(host);
+    newInstrument(2);
+    {
+        FileDialogAnswerer none(L"Save Korvo Sampler Project", L"");
+        click(kSave);
+        EXPECT_EQ(none.Answered(), 0) << "Save knows its file";
+    }
+    EXPECT_EQ(ReadBytes(song1), original) << "the file copied from is untouched";
+    EXPECT_EQ(instrumentsIn(song2), 2) << "the file opened holds the edit";
+
+    newInstrument(3);
+    click(kSave); // after Save, again to the same file
+    EXPECT_EQ(instrumentsIn(song2), 3);
+    EXPECT_EQ(ReadBytes(song1), original);
+
+    click(kNew); // saved: no question
+    {
+        FileDialogAnswerer cancel(L"Save Korvo Sampler Project", L"");
+        click(kSave);
+        EXPECT_EQ(cancel.Answered(), 1) << "after New, Save asks where";
+    }
+    Restore(session); // the host's session, saved while Song2 was open
+    PumpFor(50);
+    newInstrument(4);
+    click(kSave);
+    EXPECT_EQ(instrumentsIn(song2), 2) << "after a restore, Save writes where that session saved";
+    EXPECT_EQ(ReadBytes(song1), original);
+    EXPECT_EQ(messages.Texts(), std::vector<std::wstring>{}) << "no failure to report";
+}
+
 // A project file whose header reads well but whose body is cut: the load
 // fails before anything changed, for Open as for Load Instrument. The rows,
 // the slot buttons and the rows behind the parameters show what the engine
