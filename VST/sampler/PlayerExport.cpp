@@ -27,16 +27,6 @@ std::wstring FileNameOf(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsFile(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 // A file the export would replace: absent, or neither read-only nor held by
 // another program (a host that has the player loaded).
 bool Replaceable(const std::wstring& path) {
@@ -85,6 +75,20 @@ std::wstring StampProblem(const std::wstring& path, const char code[4]) {
     return problem;
 }
 
+// The pair in place carries code: the player copy's stamp and the library
+// code in the bank beside it.
+bool PairCarries(const std::wstring& player, const std::wstring& bank, const char code[4]) {
+    KFile file;
+    char stamp[4] = {};
+    if (!file.OpenRead(player.c_str()) || file.ReadAt(kPlayerStampOffset, stamp, 4) != 4) return false;
+    std::vector<uint8_t> head(KFileHeader::kSize + KLibraryInfo::kSize);
+    const int64_t headSize = static_cast<int64_t>(head.size());
+    if (!file.OpenRead(bank.c_str()) || file.ReadAt(0, head.data(), headSize) != headSize) return false;
+    KLibraryInfo info;
+    DecodeInfo(head.data() + KFileHeader::kSize, info);
+    return std::memcmp(stamp, code, 4) == 0 && std::memcmp(info.uniqueId, code, 4) == 0;
+}
+
 // The bytes the bank embeds for a zone are still all there: its file has not
 // been deleted, replaced by a shorter one or cut short since it was loaded.
 const KSampleZone* FirstUnreadableZone(const KSamplerEngine& engine) {
@@ -99,20 +103,6 @@ const KSampleZone* FirstUnreadableZone(const KSamplerEngine& engine) {
         }
     }
     return nullptr;
-}
-
-// The pair in place carries code: the player copy's stamp and the library
-// code in the bank beside it.
-bool PairCarries(const std::wstring& player, const std::wstring& bank, const char code[4]) {
-    KFile file;
-    char stamp[4] = {};
-    if (!file.OpenRead(player.c_str()) || file.ReadAt(kPlayerStampOffset, stamp, 4) != 4) return false;
-    std::vector<uint8_t> head(KFileHeader::kSize + KLibraryInfo::kSize);
-    const int64_t headSize = static_cast<int64_t>(head.size());
-    if (!file.OpenRead(bank.c_str()) || file.ReadAt(0, head.data(), headSize) != headSize) return false;
-    KLibraryInfo info;
-    DecodeInfo(head.data() + KFileHeader::kSize, info);
-    return std::memcmp(stamp, code, 4) == 0 && std::memcmp(info.uniqueId, code, 4) == 0;
 }
 
 std::wstring UnreadableSample(const KSampleZone& zone) {

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+bool IsFolder(const std::wstring& path);
+bool IsFile(const std::wstring& path);
+
 // The tag of one export's temporary names: no other export, in this program
 // or another, has it.
 std::wstring NewExportTag();

@@ -3,8 +3,8 @@
 // fail, each leaving the folder as it was.
 #include "PlayerExport.h"
 
-#include "ImportHook.h"
 #include "MessageBoxAnswerer.h"
+#include "ImportHook.h"
 #include "PluginHost.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
@@ -422,6 +422,41 @@ TEST_F(PlayerExport, AFailedExportLeavesTheFolderAsItWasAndSaysWhatFailed) {
     }
 }
 
+// Four bytes exactly, whatever the text: longer texts give their first four
+// characters, shorter ones zeros after them, and a character that takes no
+// single byte in the ANSI code page is refused.
+TEST(LibraryCode, KeepsExactlyFourBytesOfOneCharacterEach) {
+    const struct {
+        std::wstring text;
+        bool taken;
+        std::string bytes;
+    } cases[] = {
+        {L"AbDe", true, "AbDe"},
+        {L"Abcdef", true, "Abcd"},
+        {L"Ab", true, std::string("Ab\0\0", 4)},
+        {L"", true, std::string(4, '\0')},
+        {L"abc\u4E2D", false, ""},       // 中 takes two bytes or none
+        {L"\u4E2D\u6587ab", false, ""},
+        {L"ab\U0001F3B9", false, ""},    // a surrogate pair
+        {L"abcd\u4E2D", true, "abcd"},   // the fifth character is not read
+    };
+    for (const auto& c : cases) {
+        char code[4] = {'x', 'x', 'x', 'x'};
+        std::wstring problem;
+        EXPECT_EQ(LibraryCodeFromText(c.text, code, problem), c.taken) << c.text.size();
+        if (c.taken) {
+            EXPECT_EQ(std::string(code, 4), c.bytes);
+            EXPECT_TRUE(problem.empty());
+        } else {
+            EXPECT_EQ(std::string(code, 4), "xxxx") << "a refused text leaves the code";
+            EXPECT_NE(problem.find(L"unique ID"), std::wstring::npos);
+        }
+    }
+    EXPECT_EQ(LibraryCodeText("Krvs"), L"Krvs");
+    EXPECT_EQ(LibraryCodeText(std::string("Ab\0\0", 4).c_str()), L"Ab");
+    EXPECT_EQ(LibraryCodeText("Abcdefgh"), L"Abcd") << "never more than four";
+}
+
 // The pair in a folder: the player copy's stamp and its bank's library code.
 struct PairInPlace {
     bool player = false, bank = false;
@@ -632,41 +667,6 @@ TEST_F(PlayerExport, EveryFileIsFlushedBeforeItIsPutInPlace) {
         }
         EXPECT_EQ(placed.size(), 4u) << "the player, the host program, the bank and the logo, each by a rename";
     }
-}
-
-// Four bytes exactly, whatever the text: longer texts give their first four
-// characters, shorter ones zeros after them, and a character that takes no
-// single byte in the ANSI code page is refused.
-TEST(LibraryCode, KeepsExactlyFourBytesOfOneCharacterEach) {
-    const struct {
-        std::wstring text;
-        bool taken;
-        std::string bytes;
-    } cases[] = {
-        {L"AbDe", true, "AbDe"},
-        {L"Abcdef", true, "Abcd"},
-        {L"Ab", true, std::string("Ab\0\0", 4)},
-        {L"", true, std::string(4, '\0')},
-        {L"abc\u4E2D", false, ""},       // 中 takes two bytes or none
-        {L"\u4E2D\u6587ab", false, ""},
-        {L"ab\U0001F3B9", false, ""},    // a surrogate pair
-        {L"abcd\u4E2D", true, "abcd"},   // the fifth character is not read
-    };
-    for (const auto& c : cases) {
-        char code[4] = {'x', 'x', 'x', 'x'};
-        std::wstring problem;
-        EXPECT_EQ(LibraryCodeFromText(c.text, code, problem), c.taken) << c.text.size();
-        if (c.taken) {
-            EXPECT_EQ(std::string(code, 4), c.bytes);
-            EXPECT_TRUE(problem.empty());
-        } else {
-            EXPECT_EQ(std::string(code, 4), "xxxx") << "a refused text leaves the code";
-            EXPECT_NE(problem.find(L"unique ID"), std::wstring::npos);
-        }
-    }
-    EXPECT_EQ(LibraryCodeText("Krvs"), L"Krvs");
-    EXPECT_EQ(LibraryCodeText(std::string("Ab\0\0", 4).c_str()), L"Ab");
-    EXPECT_EQ(LibraryCodeText("Abcdefgh"), L"Abcd") << "never more than four";
 }
 
 } // namespace
