@@ -1,10 +1,13 @@
 #include "Patchfold.h"
 
+#include "OutputNames.h"
 #include "OutputSink.h"
 #include "Platform.h"
 #include "ProjectWriter.h"
 #include "SampleWave.h"
 #include "SoundFontReader.h"
+#include "StagedOutput.h"
+#include "WaveNames.h"
 #include "WideText.h"
 #include "ZoneMapping.h"
 
@@ -20,19 +23,11 @@ struct BankHolder {
     ~BankHolder() { DeleteHydra(bank); }
 };
 
-std::wstring WavePath(const std::wstring& samplesFolder, int index) {
-    return samplesFolder + std::to_wstring(index) + L".wav";
-}
-
-// A path's length as the project stores it: in UTF-16 units, whatever the
-// build's wchar_t.
-size_t Utf16Length(const std::wstring& path) {
-    size_t units = 0;
-    for (wchar_t c : path) {
-        const unsigned long code = static_cast<unsigned long>(c);
-        units += sizeof(wchar_t) > 2 && code >= 0x10000 ? 2 : 1;
-    }
-    return units;
+// The first of paths longer than a project stores, or null.
+const std::wstring* FirstTooLong(std::initializer_list<const std::wstring*> paths) {
+    for (const std::wstring* path : paths)
+        if (Utf16Length(*path) > kMaxOutputPath) return path;
+    return nullptr;
 }
 
 } // namespace
@@ -41,8 +36,9 @@ PatchfoldResult ConvertBank(const wchar_t* bankPath, const wchar_t* prefix, Outp
     failed.clear();
     if (bankPath == nullptr) return PatchfoldResult::kNoArgument;
     if (prefix == nullptr) prefix = L"c:\\";
+    const std::wstring base = BankBaseName(bankPath);
     const std::wstring samplesFolder = std::wstring(prefix) + L"samples\\";
-    const std::wstring projectPath = std::wstring(prefix) + BankBaseName(bankPath) + L".kss";
+    const std::wstring projectPath = std::wstring(prefix) + base + L".kss";
 
     SoundFontReader reader;
     BankHolder holder{reader.Load(bankPath)};
@@ -52,16 +48,6 @@ PatchfoldResult ConvertBank(const wchar_t* bankPath, const wchar_t* prefix, Outp
     }
     const Hydra& bank = *holder.bank;
     const int samples = bank.shdrCount > 0 ? bank.shdrCount - 1 : 0;
-
-    // Every name is checked before anything is written: the longest WAV name
-    // is the one of the highest index.
-    const std::wstring longestWave = samples > 0 ? WavePath(samplesFolder, samples - 1) : std::wstring();
-    for (const std::wstring* path : {&samplesFolder, &projectPath, &longestWave}) {
-        if (Utf16Length(*path) > kMaxOutputPath) {
-            failed = *path;
-            return PatchfoldResult::kPathTooLong;
-        }
-    }
 
     RiffWalker data;
     if (data.Open(bankPath) != RiffWalker::kOk) {
@@ -78,26 +64,68 @@ PatchfoldResult ConvertBank(const wchar_t* bankPath, const wchar_t* prefix, Outp
         where.bytes = std::min<int64_t>(data.size, inFile > 0 ? inFile : 0);
     }
     const std::vector<uint8_t> usable = UsableSamples(bank, where.bytes);
+    const bool anyWave = std::find(usable.begin(), usable.end(), 1) != usable.end();
+
+    const WaveNameSet names =
+        ChooseWaveNames(out, samplesFolder, base, usable, VariantsNamedBy(projectPath.c_str(), base));
+    if (names.variant == 0) {
+        failed = samplesFolder;
+        return PatchfoldResult::kNoSample;
+    }
+    std::vector<std::wstring> waveNames(usable.size());
+    for (int m = 0; m < samples; ++m)
+        if (usable[static_cast<size_t>(m)]) waveNames[static_cast<size_t>(m)] = WaveName(base, m, names.variant);
+
+    // Every name is checked before anything is written: the longest WAV name
+    // is the one of the highest index.
+    const std::wstring longestWave =
+        samples > 0 ? samplesFolder + WaveName(base, samples - 1, names.variant) : std::wstring();
+    if (const std::wstring* tooLong = FirstTooLong({&samplesFolder, &projectPath, &longestWave})) {
+        failed = *tooLong;
+        return PatchfoldResult::kPathTooLong;
+    }
+
+    // Whatever is left of a conversion that does not finish goes with it.
+    StagedOutput staged(out);
+    if (anyWave && !staged.MakeFolder(samplesFolder)) {
+        failed = samplesFolder;
+        return PatchfoldResult::kNoSample;
+    }
+    if (!staged.Begin(prefix)) {
+        failed = anyWave ? samplesFolder : projectPath;
+        return anyWave ? PatchfoldResult::kNoSample : PatchfoldResult::kNoProject;
+    }
+    // The WAVs and the project: the last one's name set aside is the longest.
+    const std::wstring longestStaged = SetAsidePath(staged.Folder(), static_cast<size_t>(samples));
+    if (const std::wstring* tooLong = FirstTooLong({&longestStaged})) {
+        failed = *tooLong;
+        return PatchfoldResult::kPathTooLong;
+    }
 
     // A project naming a WAV that is not there would load without it: a
     // sample that cannot be written ends the conversion before the project.
     for (int m = 0; m < samples; ++m) {
-        if (!usable[static_cast<size_t>(m)]) continue;
-        if (!out.CreateFolder(samplesFolder.c_str())) {
-            failed = samplesFolder;
-            return PatchfoldResult::kNoSample;
-        }
-        const std::wstring wave = WavePath(samplesFolder, m);
-        if (!WriteSampleWave(out, wave.c_str(), bank, static_cast<uint16_t>(m), where)) {
+        const std::wstring& name = waveNames[static_cast<size_t>(m)];
+        if (name.empty()) continue;
+        const std::wstring wave = samplesFolder + name;
+        const std::wstring temporary = staged.Add(wave, names.own);
+        if (!WriteSampleWave(out, temporary.c_str(), bank, static_cast<uint16_t>(m), where)) {
             failed = wave;
             return PatchfoldResult::kNoSample;
         }
     }
     data.Close();
 
-    if (!WriteConvertedProject(out, projectPath, bank, usable)) {
+    // The project goes in place last, once every sample it names is there.
+    const std::wstring temporary = staged.Add(projectPath, true);
+    if (!WriteConvertedProject(out, temporary, projectPath, bank, waveNames)) {
         failed = projectPath;
         return PatchfoldResult::kNoProject;
+    }
+    const int notPlaced = staged.PlaceAll();
+    if (notPlaced >= 0) {
+        failed = staged.Target(notPlaced);
+        return failed == projectPath ? PatchfoldResult::kNoProject : PatchfoldResult::kNoSample;
     }
     return PatchfoldResult::kConverted;
 }

@@ -1,6 +1,10 @@
 // The SoundFont converter: one bank into one WAV per sample header in a
 // "samples" folder and a version-1000 project that maps them onto keys and
-// velocities for up to 16 instruments.
+// velocities for up to 16 instruments. The WAVs are named after the bank
+// (see WaveNames.h), so that banks converted into one folder keep apart.
+// Everything is written under temporary names first and put in place only
+// once all of it is whole: a conversion that fails leaves nothing of itself
+// and every file it found as it was.
 #pragma once
 
 #include <string>
@@ -13,8 +17,8 @@ enum class PatchfoldResult {
     kNoBank,         // unreadable or invalid bank: nothing written
     kPathTooLong,    // an output path does not fit: nothing written
     kNoSampleData,   // the bank could not be opened again: nothing written
-    kNoSample,       // the samples folder or a WAV could not be written: no project begun
-    kNoProject,      // the project could not be written in full: none left
+    kNoSample,       // the samples folder or a WAV could not be written: nothing left
+    kNoProject,      // the project could not be written in full: nothing left
 };
 
 // The longest output path, in UTF-16 units: a project stores its own path

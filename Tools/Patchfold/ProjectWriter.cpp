@@ -41,7 +41,8 @@ void EncodeConvertedInstrument(const SfInstrumentHeader& source, int index, int3
     bytes[609] = 1;
 }
 
-bool WriteRecords(OutputSink& out, const std::wstring& path, const Hydra& bank, const std::vector<uint8_t>& usable) {
+bool WriteRecords(OutputSink& out, const std::wstring& ownPath, const Hydra& bank,
+                  const std::vector<std::wstring>& waveNames) {
     KFileHeader header;
     header.version = kConverterFileVersion;
     uint8_t head[KFileHeader::kSize];
@@ -51,7 +52,7 @@ bool WriteRecords(OutputSink& out, const std::wstring& path, const Hydra& bank, 
     const int instruments = ConvertedInstrumentCount(bank);
     KLibraryInfo info;
     // The caller keeps the path within the 255 characters that are stored.
-    CopyWide(info.projectPath, path.c_str());
+    CopyWide(info.projectPath, ownPath.c_str());
     CopyWide(info.libraryName, L"SoundFont");
     info.vendorName[0] = 0;
     info.sampleFolder[0] = 0;
@@ -67,7 +68,7 @@ bool WriteRecords(OutputSink& out, const std::wstring& path, const Hydra& bank, 
 
     std::vector<uint8_t> instrumentBytes(KInstrumentRecord::kSize1000), zoneBytes(KZoneRecord::kSize1000);
     for (int i = 0; i < instruments; ++i) {
-        const std::vector<KZoneRecord> zones = MapInstrumentZones(bank, i, usable);
+        const std::vector<KZoneRecord> zones = MapInstrumentZones(bank, i, waveNames);
         EncodeConvertedInstrument(bank.inst[i], i, static_cast<int32_t>(zones.size()), instrumentBytes.data());
         if (!out.Write(instrumentBytes.data(), static_cast<int64_t>(instrumentBytes.size()))) return false;
         for (const KZoneRecord& zone : zones) {
@@ -80,10 +81,10 @@ bool WriteRecords(OutputSink& out, const std::wstring& path, const Hydra& bank, 
 
 } // namespace
 
-bool WriteConvertedProject(OutputSink& out, const std::wstring& path, const Hydra& bank,
-                           const std::vector<uint8_t>& usable) {
+bool WriteConvertedProject(OutputSink& out, const std::wstring& path, const std::wstring& ownPath, const Hydra& bank,
+                           const std::vector<std::wstring>& waveNames) {
     if (!out.Create(path.c_str())) return false;
-    const bool written = WriteRecords(out, path, bank, usable);
+    const bool written = WriteRecords(out, ownPath, bank, waveNames);
     out.Close();
     // A project cut short would load as fewer instruments or not at all.
     if (!written) out.Remove(path.c_str());

@@ -100,10 +100,9 @@ bool TakeStereoZone(std::vector<StereoZone>& written, const Hydra& bank, uint16_
     return false;
 }
 
-KZoneRecord ZoneFor(const ZoneState& z, const SfSampleHeader& s, uint16_t sample) {
+KZoneRecord ZoneFor(const ZoneState& z, const SfSampleHeader& s, const std::wstring& waveName) {
     KZoneRecord r;
-    const std::wstring name = std::to_wstring(sample) + L".wav";
-    CopyWide(r.samplePath, name.c_str());
+    CopyWide(r.samplePath, waveName.c_str());
     const int64_t frames = static_cast<int64_t>(s.end) - s.start;
     r.embeddedOffset = 0;
     r.embeddedSize = frames * 2;
@@ -134,7 +133,8 @@ KZoneRecord ZoneFor(const ZoneState& z, const SfSampleHeader& s, uint16_t sample
 
 } // namespace
 
-std::vector<KZoneRecord> MapInstrumentZones(const Hydra& bank, int instrument, const std::vector<uint8_t>& usable) {
+std::vector<KZoneRecord> MapInstrumentZones(const Hydra& bank, int instrument,
+                                            const std::vector<std::wstring>& waveNames) {
     std::vector<KZoneRecord> zones;
     if (instrument < 0 || instrument + 1 >= bank.instCount) return zones;
     // The generators run from the first bag's genNdx up to the next
@@ -171,9 +171,9 @@ std::vector<KZoneRecord> MapInstrumentZones(const Hydra& bank, int instrument, c
         case kGenOverridingRootKey: z.rootOverride = gen.genAmount; break;
         case kGenSampleId: {
             const uint16_t sample = static_cast<uint16_t>(gen.genAmount);
-            const bool valid = sample < usable.size() && usable[sample] != 0;
+            const bool valid = sample < waveNames.size() && !waveNames[sample].empty();
             if (valid && !TakeStereoZone(z.stereoZones, bank, sample)) {
-                zones.push_back(ZoneFor(z, bank.shdr[sample], sample));
+                zones.push_back(ZoneFor(z, bank.shdr[sample], waveNames[sample]));
                 const int partner = StereoPartner(bank, sample);
                 if (partner >= 0) z.stereoZones.push_back({sample, static_cast<uint16_t>(partner)});
             }

@@ -1,5 +1,6 @@
 #include "ConverterLaunch.h"
 
+#include "OutputNames.h"
 #include "Patchfold.h"
 
 #include <windows.h>
@@ -7,13 +8,10 @@
 namespace {
 
 // The converter writes nothing when one of its output names is longer than
-// it allows; refused here, the user learns why. Its sample names are
-// counted at their longest (a 5-digit index), since the bank is not read.
+// it allows; refused here, the user learns why. Its names are counted at
+// their longest (a 5-digit sample index), since the bank is not read.
 bool OutputNamesFit(const std::wstring& bank, const std::wstring& output) {
-    const size_t samplesFolder = output.size() + std::wstring(L"\\samples\\").size();
-    const size_t longestWave = samplesFolder + std::wstring(L"65535.wav").size();
-    const size_t project = output.size() + 1 + BankBaseName(bank).size() + std::wstring(L".kss").size();
-    return longestWave <= kMaxOutputPath && project <= kMaxOutputPath;
+    return LongestOutputPath(output + L"\\", BankBaseName(bank)) <= kMaxOutputPath;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PlayerExport.h"
 
+#include "StagedSet.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@ namespace {
 // Every path of the set, and SaveFile's temporary name of the bank, fits the
 // 260-character buffers of the engine and the player.
 constexpr size_t kMaxPath = kPathLength - 1;
-constexpr const wchar_t* kPartSuffix = L".part";
 constexpr const wchar_t* kSaveSuffix = L".tmp"; // SaveFile's own
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
@@ -25,16 +26,6 @@ std::wstring WithoutTrailingSeparators(std::wstring folder) {
 std::wstring FileNameOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsFile(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // A file the export would replace: absent, or neither read-only nor held by
@@ -85,6 +76,20 @@ std::wstring StampProblem(const std::wstring& path, const char code[4]) {
     return problem;
 }
 
+// The pair in place carries code: the player copy's stamp and the library
+// code in the bank beside it.
+bool PairCarries(const std::wstring& player, const std::wstring& bank, const char code[4]) {
+    KFile file;
+    char stamp[4] = {};
+    if (!file.OpenRead(player.c_str()) || file.ReadAt(kPlayerStampOffset, stamp, 4) != 4) return false;
+    std::vector<uint8_t> head(KFileHeader::kSize + KLibraryInfo::kSize);
+    const int64_t headSize = static_cast<int64_t>(head.size());
+    if (!file.OpenRead(bank.c_str()) || file.ReadAt(0, head.data(), headSize) != headSize) return false;
+    KLibraryInfo info;
+    DecodeInfo(head.data() + KFileHeader::kSize, info);
+    return std::memcmp(stamp, code, 4) == 0 && std::memcmp(info.uniqueId, code, 4) == 0;
+}
+
 // The bytes the bank embeds for a zone are still all there: its file has not
 // been deleted, replaced by a shorter one or cut short since it was loaded.
 const KSampleZone* FirstUnreadableZone(const KSamplerEngine& engine) {
@@ -129,56 +134,9 @@ std::wstring UnreadableSample(const KSampleZone& zone) {
            L" cannot be read any more (deleted, moved or cut short since it was loaded).";
 }
 
-// The set's files under their temporary names, put in place together. What
-// is not put in place is removed, and so is a bank folder this export made
-// and left empty.
-class StagedSet {
-public:
-    explicit StagedSet(std::wstring bankFolder) : bankFolder_(std::move(bankFolder)) {}
-    ~StagedSet() {
-        for (const File& f : files_)
-            if (!f.placed) ::DeleteFileW(f.part.c_str());
-        if (madeBankFolder_) ::RemoveDirectoryW(bankFolder_.c_str()); // fails while anything is in it
-    }
-    StagedSet(const StagedSet&) = delete;
-    StagedSet& operator=(const StagedSet&) = delete;
-
-    bool MakeBankFolder() {
-        if (::CreateDirectoryW(bankFolder_.c_str(), nullptr)) {
-            madeBankFolder_ = true;
-            return true;
-        }
-        return IsFolder(bankFolder_);
-    }
-    // The temporary name of target; one per target (a second picture of
-    // the same name replaces the first, as a copy over it would).
-    std::wstring Stage(const std::wstring& target) {
-        for (const File& f : files_)
-            if (f.target == target) return f.part;
-        files_.push_back({target + kPartSuffix, target, false});
-        return files_.back().part;
-    }
-    // In the order staged; the index of the first that failed, or -1.
-    int PlaceAll() {
-        for (size_t i = 0; i < files_.size(); ++i) {
-            File& f = files_[i];
-            if (!::MoveFileExW(f.part.c_str(), f.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return static_cast<int>(i);
-            f.placed = true;
-        }
-        return -1;
-    }
-    const std::wstring& Target(int index) const { return files_[static_cast<size_t>(index)].target; }
-
-private:
-    struct File {
-        std::wstring part, target;
-        bool placed;
-    };
-    std::wstring bankFolder_;
-    bool madeBankFolder_ = false;
-    std::vector<File> files_;
-};
+std::wstring AnotherExport(const std::wstring& folder) {
+    return L"Another export into " + Quoted(folder) + L" is still putting its player set in place: export again.";
+}
 
 KExportResult Failed(KExportResult result, std::wstring message) {
     result.ok = false;
@@ -281,7 +239,8 @@ KExportResult ExportPlayerFolder(KSamplerEngine& engine, const wchar_t* folder, 
     result.bank = bankFolder + L"\\" + name + L".ksb";
     result.playerLibrary = root + L"\\" + name + L".dll";
     const std::wstring hostCopy = root + L"\\" + name + L".exe";
-    const std::wstring longest = result.bank + kPartSuffix + kSaveSuffix;
+    const std::wstring tag = NewExportTag();
+    const std::wstring longest = StagedName(result.bank, tag) + kSaveSuffix;
     if (longest.size() > kMaxPath)
         return Failed(result, L"The path " + Quoted(result.bank) + L" is too long: folder and name together may have " +
                                   std::to_wstring(kMaxPath - (longest.size() - result.bank.size())) + L" characters.");
@@ -299,7 +258,7 @@ KExportResult ExportPlayerFolder(KSamplerEngine& engine, const wchar_t* folder, 
         // A picture that is not set, or no longer there, is left out.
         if (picture[0] == 0 || !IsFile(picture)) continue;
         const std::wstring target = bankFolder + L"\\" + FileNameOf(picture);
-        if (target.size() + std::wcslen(kPartSuffix) > kMaxPath)
+        if (StagedName(target, tag).size() > kMaxPath)
             return Failed(result, L"The path " + Quoted(target) + L" is too long.");
         pictures.emplace_back(picture, target);
     }
@@ -310,10 +269,17 @@ KExportResult ExportPlayerFolder(KSamplerEngine& engine, const wchar_t* folder, 
     std::vector<std::wstring> targets = {result.bank, result.playerLibrary};
     if (withHost) targets.push_back(hostCopy);
     for (const auto& picture : pictures) targets.push_back(picture.second);
-    for (const std::wstring& target : targets)
-        if (!Replaceable(target)) return Failed(result, Quoted(target) + L" cannot be replaced: it is read-only or in use.");
+    {
+        // Not while another export puts its set in place: a file opened to
+        // be tested here could keep that export from replacing it.
+        const PlacementLock lock(result.playerLibrary);
+        if (!lock.Held()) return Failed(result, AnotherExport(root));
+        for (const std::wstring& target : targets)
+            if (!Replaceable(target))
+                return Failed(result, Quoted(target) + L" cannot be replaced: it is read-only or in use.");
+    }
 
-    StagedSet set(bankFolder);
+    StagedSet set(bankFolder, tag);
     if (!set.MakeBankFolder()) return Failed(result, L"The folder " + Quoted(bankFolder) + L" cannot be made.");
     // Placed in this order: the player copy last, so that a set with a
     // player is one whose every other file is in place.
@@ -339,17 +305,20 @@ KExportResult ExportPlayerFolder(KSamplerEngine& engine, const wchar_t* folder, 
     const std::wstring stampProblem = StampProblem(playerPart, code);
     if (!stampProblem.empty()) return Failed(result, stampProblem);
 
+    const int unflushed = set.FlushAll();
+    if (unflushed >= 0) return Failed(result, Quoted(set.Target(unflushed)) + L" cannot be written to the disk.");
+    // Another export of this library into this folder, in this program or
+    // another, puts its set in place before this one or after it, never
+    // in between.
+    const PlacementLock lock(result.playerLibrary);
+    if (!lock.Held()) return Failed(result, AnotherExport(root));
     const int failed = set.PlaceAll();
-    if (failed >= 0) {
-        std::wstring message = Quoted(set.Target(failed)) + L" cannot be put in place.";
-        if (static_cast<size_t>(failed) > pictures.size()) {
-            // The new bank is in place beside an older player: take the
-            // player away rather than leave a set that looks finished.
-            ::DeleteFileW(result.playerLibrary.c_str());
-            message += L" The player set in " + Quoted(root) + L" is incomplete.";
-        }
-        return Failed(result, message);
-    }
+    if (failed >= 0)
+        return Failed(result, Quoted(set.Target(failed)) + L" cannot be put in place; the player set in " + Quoted(root) +
+                                  L" is as it was.");
+    if (!PairCarries(result.playerLibrary, result.bank, code))
+        return Failed(result, L"The player set in " + Quoted(root) +
+                                  L" was changed by another program while it was put in place: export again.");
     result.ok = true;
     return result;
 }

@@ -4,12 +4,16 @@
 // copy of the standalone host, when it is installed) and the library's two
 // pictures in F\N\.
 //
-// Everything is written under temporary names first and put in place only
-// when all of it is complete, the player copy last: a failed export leaves
-// the folder as it was, and never a player beside a bank it was not made
-// with. The Export dialog runs this; so can a program without the dialog.
+// Everything is written under temporary names of the export's own first,
+// flushed to the disk, and put in place only when all of it is complete, the
+// player copy last: a failed export leaves the folder as it was, and never a
+// player beside a bank it was not made with. Exports of one library into one
+// folder at the same time, from this program or another, put their sets in
+// place one after the other (see StagedSet.h), and one succeeds only when
+// its own player and bank are in place together. The Export dialog runs
+// this; so can a program without the dialog.
 //
-// Threads: the editor's (the engine keeps rendering meanwhile).
+// Threads: the editor's (the engine keeps rendering meanwhile), or any.
 #pragma once
 
 #include "Engine.h"

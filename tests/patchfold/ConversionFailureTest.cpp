@@ -53,8 +53,8 @@ void EmptyFolder(const std::wstring& folder) {
     fs::create_directories(fs::path(folder));
 }
 
-// A disk that fills up at any byte of the conversion: no project is left,
-// every WAV left is whole, and the message names the file that did not fit.
+// A disk that fills up at any byte of the conversion: nothing of it is
+// left, and the message names the file that did not fit.
 TEST(ConversionFailureTest, ADiskThatFillsUpAnywhereEndsTheConversionWithoutAProject) {
     ConverterRig rig;
     const std::wstring bank = rig.Bank(Bank());
@@ -67,14 +67,19 @@ TEST(ConversionFailureTest, ADiskThatFillsUpAnywhereEndsTheConversionWithoutAPro
     const std::map<std::wstring, uintmax_t> whole = FilesIn(rig.Out(L""));
     ASSERT_EQ(whole.size(), 4u) << "three WAVs and the project";
 
-    // Every 97th byte, and around the end of each file in the order written.
+    // Where each file ends in the order written: the WAVs, then the project.
+    std::vector<std::pair<int64_t, std::wstring>> ends;
+    int64_t end = 0;
+    for (const wchar_t* file : {L"Piano 0.wav", L"Piano 1.wav", L"Piano 2.wav"}) {
+        end += static_cast<int64_t>(whole.at((fs::path(L"samples") / file).wstring()));
+        ends.push_back({end, prefix + L"samples\\" + file});
+    }
+    ends.push_back({total, project});
+    // Every 97th byte, and around the end of each file.
     std::vector<int64_t> sizes;
     for (int64_t n = 0; n < total; n += 97) sizes.push_back(n);
-    int64_t end = 0;
-    for (const wchar_t* file : {L"0.wav", L"1.wav", L"2.wav"}) {
-        end += static_cast<int64_t>(whole.at((fs::path(L"samples") / file).wstring()));
-        for (int64_t n : {end - 1, end, end + 1}) sizes.push_back(n);
-    }
+    for (size_t i = 0; i + 1 < ends.size(); ++i)
+        for (int64_t n : {ends[i].first - 1, ends[i].first, ends[i].first + 1}) sizes.push_back(n);
     sizes.push_back(total - 1);
     for (int64_t bytes : sizes) {
         SCOPED_TRACE(testing::Message() << "room for " << bytes << " of " << total << " bytes");
@@ -83,16 +88,14 @@ TEST(ConversionFailureTest, ADiskThatFillsUpAnywhereEndsTheConversionWithoutAPro
         full.bytesLeft = bytes;
         const Outcome run = Convert(bank, prefix, full);
         EXPECT_EQ(run.exitCode, 1);
-        const std::map<std::wstring, uintmax_t> left = FilesIn(rig.Out(L""));
-        for (const auto& file : left) {
-            EXPECT_NE(file.first, L"Piano.kss");
-            EXPECT_EQ(file.second, whole.at(file.first)) << testing::PrintToString(file.first);
-        }
-        const bool projectFailed = left.size() == 3;
-        const std::wstring failed =
-            projectFailed ? project : prefix + L"samples\\" + std::to_wstring(left.size()) + L".wav";
-        EXPECT_EQ(run.message, projectFailed ? L"Can not write the project " + failed + L"; no project was left"
-                                             : L"Can not write " + failed + L"; no project was written");
+        EXPECT_TRUE(FilesIn(rig.Out(L"")).empty()) << "nothing left";
+        EXPECT_TRUE(fs::is_empty(fs::path(rig.Out(L"")))) << "not even a folder";
+        // The first file that ends past the room.
+        size_t failed = 0;
+        while (ends[failed].first <= bytes) ++failed;
+        const bool projectFailed = failed + 1 == ends.size();
+        EXPECT_EQ(run.message, projectFailed ? L"Can not write the project " + project + L"; no project was left"
+                                             : L"Can not write " + ends[failed].second + L"; no project was written");
     }
 
     EmptyFolder(rig.Out(L""));
@@ -105,38 +108,34 @@ TEST(ConversionFailureTest, ADiskThatFillsUpAnywhereEndsTheConversionWithoutAPro
 }
 
 // A folder that cannot be written, at each place the conversion writes: it
-// stops there, names it, and begins no project or leaves none. A project
-// from an earlier conversion stays when none was begun.
+// stops there, names it, and leaves nothing of itself. A project from an
+// earlier conversion stays.
 TEST(ConversionFailureTest, AFolderThatCannotBeWrittenEndsTheConversionAndIsNamed) {
     struct Case {
         const char* what;
         const wchar_t* unwritable;   // under the output folder
         const wchar_t* failed;
         PatchfoldResult result;
-        size_t wavesLeft;
     } cases[] = {
-        {"the output folder", L"", L"samples\\", PatchfoldResult::kNoSample, 0},
-        {"the samples folder", L"samples\\", L"samples\\", PatchfoldResult::kNoSample, 0},
-        {"the second WAV", L"samples\\1.wav", L"samples\\1.wav", PatchfoldResult::kNoSample, 1},
-        {"the project", L"Piano.kss", L"Piano.kss", PatchfoldResult::kNoProject, 3},
+        {"the output folder", L"", L"samples\\", PatchfoldResult::kNoSample},
+        {"the samples folder", L"samples\\", L"samples\\", PatchfoldResult::kNoSample},
+        {"the second WAV", L"samples\\Piano 1.wav", L"samples\\Piano 1.wav", PatchfoldResult::kNoSample},
+        {"the project", L"Piano.kss", L"Piano.kss", PatchfoldResult::kNoProject},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ConverterRig rig;
         const std::wstring bank = rig.Bank(Bank());
-        const bool projectBegun = c.result == PatchfoldResult::kNoProject;
         const Bytes earlier(100, 7);
-        if (!projectBegun) {
-            ASSERT_TRUE(WriteBytes(rig.Out(L"Piano.kss"), earlier));
-        }
+        ASSERT_TRUE(WriteBytes(rig.Out(L"Piano.kss"), earlier));
         FailingSink out;
         out.unwritable = rig.Prefix() + c.unwritable;
         std::wstring failed;
         EXPECT_EQ(ConvertBank(bank.c_str(), rig.Prefix().c_str(), out, failed), c.result);
         EXPECT_EQ(failed, rig.Prefix() + c.failed);
-        EXPECT_EQ(static_cast<size_t>(rig.WaveCount()), c.wavesLeft);
-        if (projectBegun) EXPECT_FALSE(fs::exists(fs::path(rig.Out(L"Piano.kss"))));
-        else EXPECT_EQ(rig.Project(), earlier) << "not begun, so not touched";
+        EXPECT_EQ(rig.WaveCount(), 0);
+        EXPECT_EQ(rig.Project(), earlier) << "not touched";
+        EXPECT_EQ(FilesIn(rig.Out(L"")).size(), 1u) << "nothing but the earlier project";
     }
 }
 

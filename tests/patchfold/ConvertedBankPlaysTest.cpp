@@ -127,7 +127,7 @@ TEST_P(NamedPathsTest, TheProgramConvertsBetweenTheFoldersAndTheProjectPlays) {
     const std::wstring prefix = ConverterPath(output) + L"\\";
     EXPECT_EQ(RunProgram({ConverterPath(bank), prefix}, log), 0);
     EXPECT_TRUE(ReadBytes(log).empty());
-    EXPECT_EQ(ReadBytes(output + L"/samples/0.wav").size(), 44u + 40000);
+    EXPECT_EQ(ReadBytes(output + L"/samples/" + BankBaseName(c.bankName) + L" 0.wav").size(), 44u + 40000);
     const std::wstring project = output + L"/" + c.project;
     const Bytes stored = ReadBytes(project);
     ASSERT_FALSE(stored.empty()) << "no project";

@@ -53,7 +53,10 @@ struct ConverterRig {
     }
 
     std::wstring Out(const std::wstring& name) const { return folder.File(L"out") + L"/" + name; }
-    Bytes Wave(int m) const { return ReadBytes(Out(L"samples/" + std::to_wstring(m) + L".wav")); }
+    // Sample m's WAV, of a bank named base.
+    Bytes Wave(int m, const std::wstring& base = L"Piano") const {
+        return ReadBytes(Out(L"samples/" + base + L" " + std::to_wstring(m) + L".wav"));
+    }
     Bytes Project(const std::wstring& name = L"Piano.kss") const { return ReadBytes(Out(name)); }
     int WaveCount() const {
         std::error_code ec;

@@ -81,51 +81,89 @@ TEST(PatchfoldTest, DamagedBanksConvertWhatTheyCan) {
 }
 
 // Output paths longer than the 255 characters a project stores are refused
-// before anything is written. The prefix folder does not exist: a name that
-// fits is taken and then its samples folder fails to be created.
+// before anything is written. Where the prefix folder does not exist, a name
+// that fits is taken and then its samples folder fails to be created; in a
+// folder that exists, the conversion's temporary names count too.
 TEST(PatchfoldTest, AnOutputPathThatDoesNotFitIsRefused) {
     ConverterRig rig;
     const std::wstring base = rig.Prefix() + L"missing\\";
     auto prefixOf = [&](size_t length) { return base + std::wstring(length - base.size() - 1, L'x') + L"\\"; };
     ASSERT_EQ(prefixOf(200).size(), 200u);
 
-    // The project name "LongerBankName.kss" (18) is the longest here.
-    const std::wstring bank = rig.Bank(TwoSampleBank().Build(), L"LongerBankName.sf2");
-    EXPECT_EQ(ConvertBank(bank.c_str(), prefixOf(kMaxOutputPath - 18).c_str()), PatchfoldResult::kNoSample);
-    EXPECT_EQ(ConvertBank(bank.c_str(), prefixOf(kMaxOutputPath + 1 - 18).c_str()), PatchfoldResult::kPathTooLong);
-
-    // "samples\\19.wav" (14) is the longest here.
     SoundFontWriter many;
     for (int i = 0; i < 20; ++i) many.AddSample("S", std::vector<int16_t>(4, 1));
-    const std::wstring manySamples = rig.Bank(many.Build(), L"Q.sf2");
-    EXPECT_EQ(ConvertBank(manySamples.c_str(), prefixOf(kMaxOutputPath - 14).c_str()), PatchfoldResult::kNoSample);
-    EXPECT_EQ(ConvertBank(manySamples.c_str(), prefixOf(kMaxOutputPath + 1 - 14).c_str()),
-              PatchfoldResult::kPathTooLong);
-    EXPECT_FALSE(rig.AnythingWritten());
+    SoundFontWriter none;
+    none.AddInstrument("Empty", {});
+    const struct {
+        const char* what;
+        SoundFontWriter bank;
+        const wchar_t* name;
+        size_t longest;   // the longest name under the prefix
+        PatchfoldResult fits;
+    } cases[] = {
+        {"the last WAV, \"samples\\LongerBankName 1.wav\"", TwoSampleBank(), L"LongerBankName.sf2", 28,
+         PatchfoldResult::kNoSample},
+        {"the last WAV, \"samples\\Q 19.wav\"", many, L"Q.sf2", 16, PatchfoldResult::kNoSample},
+        {"the project, \"LongerBankName.kss\", of a bank without samples", none, L"LongerBankName.sf2", 18,
+         PatchfoldResult::kNoProject},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring bank = rig.Bank(c.bank.Build(), c.name);
+        EXPECT_EQ(ConvertBank(bank.c_str(), prefixOf(kMaxOutputPath - c.longest).c_str()), c.fits);
+        EXPECT_EQ(ConvertBank(bank.c_str(), prefixOf(kMaxOutputPath + 1 - c.longest).c_str()),
+                  PatchfoldResult::kPathTooLong);
+        EXPECT_FALSE(rig.AnythingWritten());
+    }
+
+    // Twenty samples staged and the project: the last file set aside,
+    // "~patchfold1\\old20" (17), is longer than "samples\\Q 19.wav".
+    const std::wstring bank = rig.Bank(many.Build(), L"Q.sf2");
+    for (const size_t room : {17, 16}) {
+        const std::wstring folder(kMaxOutputPath - room - rig.Prefix().size() - 1, L'y');
+        ASSERT_TRUE(CreateFolder(rig.Out(folder).c_str()));
+        const std::wstring prefix = rig.Prefix() + folder + L"\\";
+        ASSERT_EQ(prefix.size(), kMaxOutputPath - room);
+        if (room == 17) {
+            EXPECT_EQ(ConvertBank(bank.c_str(), prefix.c_str()), PatchfoldResult::kConverted);
+        } else {
+            EXPECT_EQ(ConvertBank(bank.c_str(), prefix.c_str()), PatchfoldResult::kPathTooLong);
+            EXPECT_TRUE(fs::is_empty(fs::path(rig.Out(folder)))) << "nothing left";
+        }
+    }
 }
 
-// A project would name the WAV that is not there: none is begun.
-TEST(PatchfoldTest, AWaveThatCannotBeCreatedEndsTheConversionWithoutAProject) {
+// A name of the bank's set that something has (here a folder) moves the set
+// to the next names that are all free; the conversion does not fail.
+TEST(PatchfoldTest, ASampleNameThatIsTakenMovesTheSetToFreeNames) {
     ConverterRig rig;
-    fs::create_directories(fs::path(rig.Out(L"samples/1.wav")));
-    ASSERT_EQ(rig.Convert(TwoSampleBank().Build()), PatchfoldResult::kNoSample);
-    EXPECT_EQ(rig.Wave(0).size(), 44u + 80);
-    EXPECT_FALSE(fs::exists(fs::path(rig.Out(L"Piano.kss"))));
+    fs::create_directories(fs::path(rig.Out(L"samples/Piano 1.wav")));
+    ASSERT_EQ(rig.Convert(TwoSampleBank().Build()), PatchfoldResult::kConverted);
+    EXPECT_EQ(ReadBytes(rig.Out(L"samples/Piano 0 (2).wav")).size(), 44u + 80);
+    EXPECT_EQ(ReadBytes(rig.Out(L"samples/Piano 1 (2).wav")).size(), 44u + 60);
+    EXPECT_FALSE(fs::exists(fs::path(rig.Out(L"samples/Piano 0.wav"))));
+    EXPECT_TRUE(fs::is_directory(fs::path(rig.Out(L"samples/Piano 1.wav"))));
 }
 
-TEST(PatchfoldTest, AProjectThatCannotBeCreatedLeavesTheWaves) {
+// Something that is not a file where the project goes: the conversion fails
+// and leaves nothing of itself.
+TEST(PatchfoldTest, AProjectThatCannotBePutInPlaceLeavesNothing) {
     ConverterRig rig;
     fs::create_directories(fs::path(rig.Out(L"Piano.kss")));
     EXPECT_EQ(rig.Convert(TwoSampleBank().Build()), PatchfoldResult::kNoProject);
-    EXPECT_EQ(rig.WaveCount(), 2);
+    EXPECT_EQ(rig.WaveCount(), 0);
+    EXPECT_FALSE(fs::exists(fs::path(rig.Out(L"samples"))));
+    EXPECT_TRUE(fs::is_directory(fs::path(rig.Out(L"Piano.kss"))));
 }
 
-TEST(PatchfoldTest, AnExistingSamplesFolderIsUsedAndItsFilesReplaced) {
+// Files of other names in the samples folder stay as they are.
+TEST(PatchfoldTest, AnExistingSamplesFolderIsUsedAndItsOtherFilesKept) {
     ConverterRig rig;
     fs::create_directories(fs::path(rig.Out(L"samples")));
     ASSERT_TRUE(WriteBytes(rig.Out(L"samples/0.wav"), Bytes(5000, 1)));
     ASSERT_EQ(rig.Convert(TwoSampleBank().Build()), PatchfoldResult::kConverted);
     EXPECT_EQ(rig.Wave(0).size(), 44u + 80);
+    EXPECT_EQ(ReadBytes(rig.Out(L"samples/0.wav")), Bytes(5000, 1));
 }
 
 // The program itself: it ends with 0 and prints nothing when it converted
@@ -155,12 +193,12 @@ TEST(PatchfoldTest, ConvertsFromDriveCIntoDriveD) {
     ASSERT_TRUE(WriteBytes(L"C:\\banks\\Piano.sf2", TwoSampleBank().Build()));
     ASSERT_TRUE(CreateFolder(L"D:\\out")) << "no drive D: in this prefix";
     RemoveFile(L"D:\\out\\Piano.kss");
-    RemoveFile(L"D:\\out\\samples\\0.wav");
-    RemoveFile(L"D:\\out\\samples\\1.wav");
+    RemoveFile(L"D:\\out\\samples\\Piano 0.wav");
+    RemoveFile(L"D:\\out\\samples\\Piano 1.wav");
     const wchar_t* argv[] = {L"patchfold.exe", L"C:\\banks\\Piano.sf2", L"D:\\out\\"};
     EXPECT_EQ(Patchfold(3, argv), 0);
-    EXPECT_EQ(ReadBytes(L"D:\\out\\samples\\0.wav").size(), 44u + 80);
-    EXPECT_EQ(ReadBytes(L"D:\\out\\samples\\1.wav").size(), 44u + 60);
+    EXPECT_EQ(ReadBytes(L"D:\\out\\samples\\Piano 0.wav").size(), 44u + 80);
+    EXPECT_EQ(ReadBytes(L"D:\\out\\samples\\Piano 1.wav").size(), 44u + 60);
     const Bytes project = ReadBytes(L"D:\\out\\Piano.kss");
     ASSERT_FALSE(project.empty());
     EXPECT_EQ(TextAt(project, kProjectHeader), "D:\\out\\Piano.kss");
@@ -172,10 +210,10 @@ TEST(PatchfoldTest, TheDefaultPrefixIsDriveC) {
     const wchar_t* argv[] = {L"patchfold.exe", L"C:\\banks\\Default.sf2"};
     EXPECT_EQ(Patchfold(2, argv), 0);
     EXPECT_TRUE(FileExists(L"C:\\Default.kss"));
-    EXPECT_TRUE(FileExists(L"C:\\samples\\1.wav"));
+    EXPECT_TRUE(FileExists(L"C:\\samples\\Default 1.wav"));
     RemoveFile(L"C:\\Default.kss");
-    RemoveFile(L"C:\\samples\\0.wav");
-    RemoveFile(L"C:\\samples\\1.wav");
+    RemoveFile(L"C:\\samples\\Default 0.wav");
+    RemoveFile(L"C:\\samples\\Default 1.wav");
     fs::remove(fs::path(L"C:\\samples"));
 }
 #endif

@@ -71,7 +71,7 @@ TEST(ProjectWriterTest, EveryRecordHoldsItsFieldsAndZerosElsewhere) {
     EXPECT_EQ(Slice(b, at, kInstrument1000), InstrumentRecord("ABCDEFGHIJKLMNOPQRST", 1, 1).bytes);
     at += kInstrument1000;
     Record zone(kZone1000);
-    zone.Text(0, "1.wav").Int(528, 400, 8).Int(536, static_cast<uint64_t>(-7), 8).Int(544, 200, 8);
+    zone.Text(0, "Piano 1.wav").Int(528, 400, 8).Int(536, static_cast<uint64_t>(-7), 8).Int(544, 200, 8);
     zone.Int(552, 50, 8).Int(560, 180, 8).Int(568, 2, 4);
     zone.Int(572, 21, 4).Int(576, 90, 4).Int(580, 108, 4).Int(584, 10, 4);
     zone.Float(588, 0.0f).Float(592, 50.0f).Float(596, 0.9765625f).Float(600, 1999.0f).Float(604, -6.0f);
@@ -81,7 +81,7 @@ TEST(ProjectWriterTest, EveryRecordHoldsItsFieldsAndZerosElsewhere) {
 
     EXPECT_EQ(Slice(b, at, kInstrument1000), InstrumentRecord("Second", 1, 2).bytes);
     at += kInstrument1000;
-    EXPECT_EQ(TextAt(b, at), "0.wav");
+    EXPECT_EQ(TextAt(b, at), "Piano 0.wav");
     EXPECT_EQ(I64At(b, at + 544), 300);
     EXPECT_EQ(b[at + 620], 61);
 }
@@ -111,9 +111,9 @@ TEST(ProjectWriterTest, ZoneCountsLeaveOutSkippedPartners) {
         std::vector<int16_t> samples;
         std::vector<std::string> paths;
     } cases[] = {
-        {"A, L, R, B", {0, 1, 2, 3}, {"0.wav", "1.wav", "3.wav"}},
-        {"L, B, R: the pair and B", {1, 3, 2}, {"1.wav", "3.wav"}},
-        {"X (left, linked to B but not back), B: B sounds in X's zone", {4, 3}, {"4.wav"}},
+        {"A, L, R, B", {0, 1, 2, 3}, {"Piano 0.wav", "Piano 1.wav", "Piano 3.wav"}},
+        {"L, B, R: the pair and B", {1, 3, 2}, {"Piano 1.wav", "Piano 3.wav"}},
+        {"X (left, linked to B but not back), B: B sounds in X's zone", {4, 3}, {"Piano 4.wav"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,16 +164,16 @@ TEST(ProjectWriterTest, AStereoLinkMakesOneStereoZoneWhicheverWayItRuns) {
         std::vector<int16_t> samples;
         std::vector<Zone> zones;
     } cases[] = {
-        {"L, R: linked both ways", {1, 2}, {{"1.wav", 2}}},
-        {"R, L: linked both ways", {2, 1}, {{"2.wav", 2}}},
-        {"P, Q: the left names the right", {4, 5}, {{"4.wav", 2}}},
-        {"Q, P: the left names the right, which comes first", {5, 4}, {{"5.wav", 2}}},
-        {"V, U: the right names the left", {7, 6}, {{"7.wav", 2}}},
-        {"U, V: the right names the left, which comes first", {6, 7}, {{"6.wav", 2}}},
-        {"P, A, Q: the named zone later", {4, 0, 5}, {{"4.wav", 2}, {"0.wav", 1}}},
-        {"P, Q, P, Q: the pair twice", {4, 5, 4, 5}, {{"4.wav", 2}, {"4.wav", 2}}},
-        {"A, B: an unlinked pair", {0, 3}, {{"0.wav", 1}, {"3.wav", 1}}},
-        {"U, P: stereo samples not linked to each other", {6, 4}, {{"6.wav", 2}, {"4.wav", 2}}},
+        {"L, R: linked both ways", {1, 2}, {{"Piano 1.wav", 2}}},
+        {"R, L: linked both ways", {2, 1}, {{"Piano 2.wav", 2}}},
+        {"P, Q: the left names the right", {4, 5}, {{"Piano 4.wav", 2}}},
+        {"Q, P: the left names the right, which comes first", {5, 4}, {{"Piano 5.wav", 2}}},
+        {"V, U: the right names the left", {7, 6}, {{"Piano 7.wav", 2}}},
+        {"U, V: the right names the left, which comes first", {6, 7}, {{"Piano 6.wav", 2}}},
+        {"P, A, Q: the named zone later", {4, 0, 5}, {{"Piano 4.wav", 2}, {"Piano 0.wav", 1}}},
+        {"P, Q, P, Q: the pair twice", {4, 5, 4, 5}, {{"Piano 4.wav", 2}, {"Piano 4.wav", 2}}},
+        {"A, B: an unlinked pair", {0, 3}, {{"Piano 0.wav", 1}, {"Piano 3.wav", 1}}},
+        {"U, P: stereo samples not linked to each other", {6, 4}, {{"Piano 6.wav", 2}, {"Piano 4.wav", 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,7 +187,7 @@ TEST(ProjectWriterTest, AStereoLinkMakesOneStereoZoneWhicheverWayItRuns) {
         EXPECT_EQ(written.count, static_cast<int32_t>(c.zones.size()));
         std::vector<Zone> made;
         for (const std::string& path : written.paths) {
-            const Bytes wave = rig.Wave(std::stoi(path));
+            const Bytes wave = ReadBytes(rig.Out(L"samples/" + std::wstring(path.begin(), path.end())));
             made.push_back({path, wave.size() > 22 ? U16At(wave, 22) : 0});
         }
         EXPECT_EQ(made, c.zones);

@@ -31,7 +31,11 @@ std::vector<std::vector<KZoneRecord>> Map(const std::vector<std::vector<std::vec
     std::vector<std::vector<KZoneRecord>> out;
     if (l.bank == nullptr) return out;
     const std::vector<uint8_t> usable = UsableSamples(*l.bank, l.reader.sampleDataSize);
-    for (int i = 0; i < ConvertedInstrumentCount(*l.bank); ++i) out.push_back(MapInstrumentZones(*l.bank, i, usable));
+    // Each usable sample's WAV named by its index alone.
+    std::vector<std::wstring> names(usable.size());
+    for (size_t m = 0; m < usable.size(); ++m)
+        if (usable[m]) names[m] = std::to_wstring(m) + L".wav";
+    for (int i = 0; i < ConvertedInstrumentCount(*l.bank); ++i) out.push_back(MapInstrumentZones(*l.bank, i, names));
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ByteFields.h"
 #include "MessageBoxAnswerer.h"
+#include "ImportHook.h"
 #include "PluginHost.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
@@ -16,8 +17,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -63,6 +68,101 @@ bool CutShort(const std::wstring& path, int64_t bytes) {
     return ok;
 }
 
+// What the export asks of the file system through the test program's import
+// table (the export is compiled into it): files opened, flushed and renamed;
+// and a rename onto a name, or the creation of a file, that fails at will.
+class FileCalls {
+public:
+    struct Step {
+        char what;   // 'f' flushed, 'm' moved
+        std::wstring path, to;
+    };
+
+    // One at a time: the hooks find it as the current one.
+    FileCalls() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            current_ = this;
+        }
+        const HMODULE program = ::GetModuleHandleW(nullptr);
+        create_ = std::make_unique<ImportHook>(program, "kernel32.dll", "CreateFileW", reinterpret_cast<const void*>(&Create));
+        flush_ = std::make_unique<ImportHook>(program, "kernel32.dll", "FlushFileBuffers",
+                                              reinterpret_cast<const void*>(&Flush));
+        move_ = std::make_unique<ImportHook>(program, "kernel32.dll", "MoveFileExW", reinterpret_cast<const void*>(&Move));
+    }
+    ~FileCalls() {
+        move_.reset();
+        flush_.reset();
+        create_.reset();
+        std::lock_guard<std::mutex> hold(lock_);
+        current_ = nullptr;
+    }
+    FileCalls(const FileCalls&) = delete;
+    FileCalls& operator=(const FileCalls&) = delete;
+
+    // Flushes are seen only where the program calls the system for one.
+    bool Installed() const { return create_->installed() && move_->installed(); }
+    std::vector<Step> Steps() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return steps_;
+    }
+    // Paths that end so are refused.
+    void FailCreating(const std::wstring& ending) { failCreate_ = ending; }
+    void FailMovingOnto(const std::wstring& ending) { failMove_ = ending; }
+
+private:
+    // The system's own function, whatever the import table holds meanwhile.
+    template <class F>
+    static F System(const char* name) {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name)));
+    }
+    static bool EndsWith(const std::wstring& text, const std::wstring& ending) {
+        return !ending.empty() && text.size() >= ending.size() &&
+               text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+    }
+    static HANDLE WINAPI Create(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE from) {
+        std::lock_guard<std::mutex> hold(lock_);
+        const std::wstring path = name != nullptr ? name : L"";
+        if (current_ != nullptr && disposition != OPEN_EXISTING && EndsWith(path, current_->failCreate_)) {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        const HANDLE file =
+            System<decltype(&::CreateFileW)>("CreateFileW")(name, access, share, security, disposition, flags, from);
+        if (current_ != nullptr && file != INVALID_HANDLE_VALUE) current_->opened_[file] = path;
+        return file;
+    }
+    static BOOL WINAPI Flush(HANDLE file) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (current_ != nullptr) {
+            const auto opened = current_->opened_.find(file);
+            current_->steps_.push_back({'f', opened != current_->opened_.end() ? opened->second : L"?", L""});
+        }
+        return System<decltype(&::FlushFileBuffers)>("FlushFileBuffers")(file);
+    }
+    static BOOL WINAPI Move(LPCWSTR from, LPCWSTR to, DWORD flags) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (current_ != nullptr) {
+            current_->steps_.push_back({'m', from != nullptr ? from : L"", to != nullptr ? to : L""});
+            if (to != nullptr && EndsWith(to, current_->failMove_)) {
+                ::SetLastError(ERROR_ACCESS_DENIED);
+                return FALSE;
+            }
+        }
+        return System<decltype(&::MoveFileExW)>("MoveFileExW")(from, to, flags);
+    }
+
+    static std::mutex lock_;
+    static FileCalls* current_;
+    std::unique_ptr<ImportHook> create_, flush_, move_;
+    std::map<HANDLE, std::wstring> opened_;
+    std::vector<Step> steps_;
+    std::wstring failCreate_, failMove_;
+};
+std::mutex FileCalls::lock_;
+FileCalls* FileCalls::current_ = nullptr;
+
 struct Progress {
     KFileJob* job;
     std::vector<double> seen;
@@ -91,14 +191,17 @@ protected:
         }
         logo = temp.File(L"logo.png");
         ASSERT_TRUE(WriteBytes(logo, {0x89, 'P', 'N', 'G'}));
-        CopyWide(engine.libraryName, L"Grand");
-        std::memcpy(engine.uniqueId, "AbDe", 5);
-        CopyWide(engine.logoPicture, logo.c_str());
-        CopyWide(engine.backgroundPicture, temp.File(L"gone.png").c_str()); // set, but not there
-        KInstrument& a = *engine.instruments[engine.AddInstrument(1, 0)];
+        MakeLibrary(engine, "AbDe");
+    }
+    void MakeLibrary(KSamplerEngine& e, const char* code) {
+        CopyWide(e.libraryName, L"Grand");
+        std::memcpy(e.uniqueId, code, 5);
+        CopyWide(e.logoPicture, logo.c_str());
+        CopyWide(e.backgroundPicture, temp.File(L"gone.png").c_str()); // set, but not there
+        KInstrument& a = *e.instruments[e.AddInstrument(1, 0)];
         ASSERT_EQ(a.AddZone(wavs[0].c_str(), 60, 0, 127, 63, 1, 1, nullptr, 0), 0);
         ASSERT_EQ(a.AddZone(wavs[1].c_str(), 72, 64, 127, 127, 1, 1, nullptr, 0), 1);
-        KInstrument& b = *engine.instruments[engine.AddInstrument(2, 1)];
+        KInstrument& b = *e.instruments[e.AddInstrument(2, 1)];
         ASSERT_EQ(b.AddZone(wavs[2].c_str(), 48, 0, 127, 127, 1, 1, nullptr, 0), 0);
     }
     void TearDown() override {
@@ -239,7 +342,7 @@ TEST_F(PlayerExport, ANameThatIsNoFileNameIsRefusedBeforeAnythingIsWritten) {
 // is left as it was, with no player beside a bank it was not made with.
 TEST_F(PlayerExport, AFailedExportLeavesTheFolderAsItWasAndSaysWhatFailed) {
     enum class Fault { CutSample, NoPlayer, ShortPlayer, ReadOnlyPlayerCopy, ReadOnlyBank, ReadOnlyHostCopy,
-                       PlayerInUse, NoFolder, LongPath, BankUnwritable };
+                       PlayerInUse, NoFolder, LongPath, BankUnwritable, PlayerNotPlaced };
     const struct {
         const char* what;
         Fault fault;
@@ -256,6 +359,8 @@ TEST_F(PlayerExport, AFailedExportLeavesTheFolderAsItWasAndSaysWhatFailed) {
         {"a read-only bank", Fault::ReadOnlyBank, L"Grand.ksb\" cannot be replaced", true},
         {"a read-only host copy", Fault::ReadOnlyHostCopy, L"Grand.exe\" cannot be replaced", true},
         {"the player set loaded by a host", Fault::PlayerInUse, L"\" cannot be replaced", true},
+        {"a player copy that cannot be put in place, the last of the set", Fault::PlayerNotPlaced,
+         L"Grand.dll\" cannot be put in place", false},
     };
     for (const bool earlier : {false, true}) {
         for (const auto& c : cases) {
@@ -270,6 +375,7 @@ TEST_F(PlayerExport, AFailedExportLeavesTheFolderAsItWasAndSaysWhatFailed) {
                 std::memcpy(e.uniqueId, "AbDe", 5);
             }
             std::unique_ptr<PluginHost> user;
+            std::unique_ptr<FileCalls> calls;
             const std::wstring player = install + L"\\ksplayer.bin";
             switch (c.fault) {
             case Fault::CutSample: ASSERT_TRUE(CutShort(wavs[1], 100)); break;
@@ -282,19 +388,26 @@ TEST_F(PlayerExport, AFailedExportLeavesTheFolderAsItWasAndSaysWhatFailed) {
             case Fault::NoFolder: into += L"\\missing"; break;
             case Fault::LongPath: CopyWide(e.libraryName, std::wstring(120, L'n').c_str()); break;
             case Fault::BankUnwritable:
-                // A folder where the writer's temporary file must go.
-                fs::create_directories(fs::path(into) / L"Grand" / L"Grand.ksb.part.tmp");
+                // The writer's temporary file.
+                calls = std::make_unique<FileCalls>();
+                calls->FailCreating(L".tmp");
+                break;
+            case Fault::PlayerNotPlaced:
+                calls = std::make_unique<FileCalls>();
+                calls->FailMovingOnto(L"\\Grand.dll");
                 break;
             }
+            ASSERT_TRUE(calls == nullptr || calls->Installed());
             const Snapshot before = Take(place.Path());
             const KExportResult result = Export(into);
             EXPECT_FALSE(result.ok);
             EXPECT_NE(result.message.find(c.told), std::wstring::npos) << fs::path(result.message).string();
             user.reset();
+            calls.reset();
+            EXPECT_EQ(Names(Take(place.Path())), Names(before));
             EXPECT_EQ(Take(place.Path()), before);
 
             // Undo the fault for the next case.
-            fs::remove(fs::path(place.Path()) / L"Grand" / L"Grand.ksb.part.tmp");
             for (const auto& entry : fs::recursive_directory_iterator(fs::path(place.Path())))
                 SetReadOnly(entry.path().wstring(), false);
             ASSERT_TRUE(CopyFileOver(BuiltPlayer().c_str(), player.c_str()));
@@ -381,6 +494,218 @@ TEST(LibraryCode, KeepsExactlyFourBytesOfOneCharacterEach) {
     EXPECT_EQ(LibraryCodeText("Krvs"), L"Krvs");
     EXPECT_EQ(LibraryCodeText(std::string("Ab\0\0", 4).c_str()), L"Ab");
     EXPECT_EQ(LibraryCodeText("Abcdefgh"), L"Abcd") << "never more than four";
+}
+
+// The pair in a folder: the player copy's stamp and its bank's library code.
+struct PairInPlace {
+    bool player = false, bank = false;
+    std::string stamp, code;
+};
+PairInPlace ReadPair(const std::wstring& folder) {
+    PairInPlace pair;
+    const Bytes player = ReadBytes(folder + L"\\Grand.dll");
+    const Bytes bank = ReadBytes(folder + L"\\Grand\\Grand.ksb");
+    pair.player = player.size() >= 0x74;
+    if (pair.player) pair.stamp.assign(player.begin() + 0x70, player.begin() + 0x74);
+    constexpr size_t kCodeAt = 20 + 2600; // the header, then the library block's uniqueId
+    pair.bank = bank.size() >= kCodeAt + 4;
+    if (pair.bank) pair.code.assign(bank.begin() + kCodeAt, bank.begin() + kCodeAt + 4);
+    return pair;
+}
+
+struct ExportOutcome {
+    std::string code;
+    bool ok;
+    std::wstring message;
+};
+
+// After exports of one library into one folder at once: a player is there
+// beside the bank and carries the bank's code, the code of an export that
+// said it succeeded (or, where none did, the pair from before), and every
+// export either succeeded or said why it did not.
+void ExpectOnePairInPlace(const std::wstring& folder, const std::string& before,
+                          const std::vector<ExportOutcome>& outcomes) {
+    const PairInPlace pair = ReadPair(folder);
+    ASSERT_TRUE(pair.player) << "the player is gone";
+    ASSERT_TRUE(pair.bank) << "the bank is gone";
+    EXPECT_EQ(pair.stamp, pair.code) << "a player beside a bank it was not made with";
+    bool anyOk = false, inPlaceOk = false;
+    for (const ExportOutcome& o : outcomes) {
+        anyOk = anyOk || o.ok;
+        inPlaceOk = inPlaceOk || (o.ok && o.code == pair.code);
+        EXPECT_TRUE(o.ok || !o.message.empty()) << o.code << " failed without saying why";
+    }
+    if (anyOk) EXPECT_TRUE(inPlaceOk) << "the pair in place, " << pair.code << ", is of no export that succeeded";
+    else EXPECT_EQ(pair.code, before) << "nothing succeeded, yet the pair from before is gone";
+}
+
+// Enough rounds for exports without exclusion to collide in most runs.
+constexpr int kRounds = 100;
+
+std::string RoundCode(char export_, int round) {
+    char code[5];
+    std::snprintf(code, sizeof code, "%c%03d", export_, round % 1000);
+    return code;
+}
+
+// Two exports of one library into one folder at once, on two threads, round
+// after round, each with a code of its own.
+TEST_F(PlayerExport, TwoExportsOfOneNameAtOnceInOneProgramPlaceOneWholePair) {
+    KSamplerEngine second;
+    MakeLibrary(second, "B000");
+    ASSERT_TRUE(Export().ok);
+    std::string before = "AbDe";
+    std::vector<std::wstring> failures;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::vector<ExportOutcome> outcomes = {{RoundCode('A', round), false, L""}, {RoundCode('B', round), false, L""}};
+        KSamplerEngine* engines[] = {&engine, &second};
+        std::promise<void> go;
+        std::shared_future<void> start = go.get_future().share();
+        std::vector<std::thread> exports;
+        for (size_t i = 0; i < 2; ++i) {
+            std::memcpy(engines[i]->uniqueId, outcomes[i].code.c_str(), 5);
+            exports.emplace_back([&, i] {
+                start.wait();
+                KFileJob job;
+                const KExportResult result = ExportPlayerFolder(*engines[i], out.c_str(), install.c_str(), job);
+                outcomes[i].ok = result.ok;
+                outcomes[i].message = result.message;
+            });
+        }
+        go.set_value();
+        for (std::thread& t : exports) t.join();
+        ExpectOnePairInPlace(out, before, outcomes);
+        if (HasFatalFailure()) return;
+        before = ReadPair(out).code;
+        for (const ExportOutcome& o : outcomes)
+            if (!o.ok) failures.push_back(o.message);
+    }
+    EXPECT_EQ(Names(Take(out)), (std::vector<std::wstring>{L"Grand", L"Grand.dll", L"Grand.exe", L"Grand\\Grand.ksb",
+                                                           L"Grand\\logo.png"}))
+        << "nothing temporary left; the exports that failed said: " << testing::PrintToString(failures);
+}
+
+// The second program: the export tests' library from another process, one
+// export per line it is sent, each started by an event (see ExportChild.cpp).
+class ExportProgram {
+public:
+    ExportProgram(const std::wstring& folder, const std::wstring& install, const std::vector<std::wstring>& wavs) {
+        const std::wstring event = L"KorvoExportTestStart-" + std::to_wstring(::GetCurrentProcessId());
+        start_ = ::CreateEventW(nullptr, FALSE, FALSE, event.c_str());
+        if (start_ == nullptr) return;
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE childInput = nullptr, childOutput = nullptr;
+        if (!::CreatePipe(&childInput, &input_, &inherit, 0)) return;
+        if (!::CreatePipe(&output_, &childOutput, &inherit, 0)) return;
+        ::SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        ::SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        const std::wstring program = WinePath(KORVO_EXPORT_CHILD);
+        std::wstring command = L"\"" + program + L"\" \"" + folder + L"\" \"" + install + L"\" " + event;
+        for (const std::wstring& wav : wavs) command += L" \"" + wav + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childInput;
+        startup.hStdOutput = childOutput;
+        startup.hStdError = childOutput;
+        PROCESS_INFORMATION process = {};
+        if (::CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                             &process)) {
+            process_ = process.hProcess;
+            ::CloseHandle(process.hThread);
+        }
+        ::CloseHandle(childInput);
+        ::CloseHandle(childOutput);
+    }
+    ~ExportProgram() {
+        if (input_ != nullptr) ::CloseHandle(input_); // its input ends: so does it
+        if (process_ != nullptr) {
+            ::WaitForSingleObject(process_, 60000);
+            ::CloseHandle(process_);
+        }
+        if (output_ != nullptr) ::CloseHandle(output_);
+        if (start_ != nullptr) ::CloseHandle(start_);
+    }
+    ExportProgram(const ExportProgram&) = delete;
+    ExportProgram& operator=(const ExportProgram&) = delete;
+
+    bool Started() const { return process_ != nullptr; }
+    // Gives it the code and waits until it is ready to export.
+    bool Prepare(const std::string& code) {
+        const std::string line = code + "\n";
+        DWORD written = 0;
+        std::string answer;
+        return ::WriteFile(input_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+               written == line.size() && Receive(answer) && answer == "ready";
+    }
+    void Start() { ::SetEvent(start_); }
+    // Its next line, without the line end; false when it ended first.
+    bool Receive(std::string& line) {
+        line.clear();
+        for (char c; ;) {
+            DWORD read = 0;
+            if (!::ReadFile(output_, &c, 1, &read, nullptr) || read != 1) return false;
+            if (c == '\n') return true;
+            if (c != '\r') line += c;
+        }
+    }
+
+private:
+    HANDLE input_ = nullptr, output_ = nullptr, process_ = nullptr, start_ = nullptr;
+};
+
+// Two exports of one library into one folder at once, from two programs,
+// round after round, each with a code of its own.
+TEST_F(PlayerExport, TwoExportsOfOneNameAtOnceInTwoProgramsPlaceOneWholePair) {
+    ASSERT_TRUE(Export().ok);
+    ExportProgram other(out, install, wavs);
+    ASSERT_TRUE(other.Started());
+    std::string before = "AbDe";
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::vector<ExportOutcome> outcomes = {{RoundCode('A', round), false, L""}, {RoundCode('P', round), false, L""}};
+        std::memcpy(engine.uniqueId, outcomes[0].code.c_str(), 5);
+        ASSERT_TRUE(other.Prepare(outcomes[1].code)) << "the other program ended";
+        other.Start();
+        const KExportResult mine = Export();
+        outcomes[0].ok = mine.ok;
+        outcomes[0].message = mine.message;
+        std::string answer;
+        ASSERT_TRUE(other.Receive(answer)) << "the other program ended";
+        outcomes[1].ok = answer == "ok";
+        outcomes[1].message = answer.rfind("failed ", 0) == 0 ? std::wstring(answer.begin() + 7, answer.end()) : L"";
+        ExpectOnePairInPlace(out, before, outcomes);
+        if (HasFatalFailure()) return;
+        before = ReadPair(out).code;
+    }
+}
+
+// Every file of the set is on the disk before it is put in place: a machine
+// that stops just after finds whole files there, never a player, a bank or
+// a host program cut short.
+TEST_F(PlayerExport, EveryFileIsFlushedBeforeItIsPutInPlace) {
+    for (const char* round : {"into an empty folder", "over the set from before"}) {
+        SCOPED_TRACE(round);
+        FileCalls calls;
+        ASSERT_TRUE(calls.Installed());
+        ASSERT_TRUE(Export().ok);
+        const std::vector<FileCalls::Step> steps = calls.Steps();
+        std::vector<std::wstring> placed;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const FileCalls::Step& move = steps[i];
+            const bool intoTheSet = move.what == 'm' && (move.to == out + L"\\Grand.dll" || move.to == out + L"\\Grand.exe" ||
+                                                         move.to == out + L"\\Grand\\Grand.ksb" ||
+                                                         move.to == out + L"\\Grand\\logo.png");
+            if (!intoTheSet) continue;
+            placed.push_back(move.to);
+            bool flushed = false;
+            for (size_t j = 0; j < i; ++j) flushed = flushed || (steps[j].what == 'f' && steps[j].path == move.path);
+            EXPECT_TRUE(flushed) << fs::path(move.to).filename().string() << " put in place from "
+                                 << fs::path(move.path).filename().string() << " without a flush";
+        }
+        EXPECT_EQ(placed.size(), 4u) << "the player, the host program, the bank and the logo, each by a rename";
+    }
 }
 
 } // namespace

@@ -38,10 +38,12 @@ TEST(ConverterLaunch, TheConverterGetsTheBankAndTheOutputFolderWithOneBackslash)
     const std::wstring install = L"C:\\Program Files\\Korvo Sampler";
     const std::wstring bank = L"C:\\Sound Fonts\\Grand Piano.sf2";
     const std::wstring longestFolder = PathOf(L"C:\\Korvo ", 245);   // its converter: 259 characters
-    const std::wstring longestOutput = PathOf(L"D:\\Banks ", 237);   // its longest sample name: 255
+    // Its longest sample name, "\\samples\\Grand Piano 65535.wav", reaches 255.
+    const std::wstring longestOutput = PathOf(L"D:\\Banks ", 225);
     const std::wstring shortOutput = L"D:\\Out";
-    // The project's name is the bank's without ".sf2": D:\Out\<name>.kss.
-    const std::wstring longestName = PathOf(L"", 255 - 6 - 1 - 4);
+    // The samples are named after the bank, its name without ".sf2":
+    // D:\Out\samples\<name> 65535.wav at the longest.
+    const std::wstring longestName = PathOf(L"", 255 - 6 - 9 - 10);
     const std::vector<Case> cases = {
         {"an installation under Program Files, output C:\\", install + L"\\SF2KSS.exe", bank, L"C:", LaunchCheck::kReady,
          install + L"\\patchfold.exe", L"C:\\"},
@@ -56,11 +58,11 @@ TEST(ConverterLaunch, TheConverterGetsTheBankAndTheOutputFolderWithOneBackslash)
         {"a program path that did not fit", L"", bank, L"C:", LaunchCheck::kProgramFolderTooLong, L"", L""},
         {"the longest output folder", install + L"\\SF2KSS.exe", bank, longestOutput, LaunchCheck::kReady,
          install + L"\\patchfold.exe", longestOutput + L"\\"},
-        {"an output folder one longer", install + L"\\SF2KSS.exe", bank, PathOf(L"D:\\Banks ", 238),
+        {"an output folder one longer", install + L"\\SF2KSS.exe", bank, PathOf(L"D:\\Banks ", 226),
          LaunchCheck::kPathsTooLong, L"", L""},
-        {"the longest project name", install + L"\\SF2KSS.exe", L"C:\\" + longestName + L".sf2", shortOutput,
+        {"the longest bank name", install + L"\\SF2KSS.exe", L"C:\\" + longestName + L".sf2", shortOutput,
          LaunchCheck::kReady, install + L"\\patchfold.exe", shortOutput + L"\\"},
-        {"a project name one longer", install + L"\\SF2KSS.exe", L"C:\\" + longestName + L"y.sf2", shortOutput,
+        {"a bank name one longer", install + L"\\SF2KSS.exe", L"C:\\" + longestName + L"y.sf2", shortOutput,
          LaunchCheck::kPathsTooLong, L"", L""},
         {"a bank path longer than a command line holds", install + L"\\SF2KSS.exe",
          PathOf(L"\\\\?\\C:\\", kCommandChars) + L"\\a.sf2", shortOutput, LaunchCheck::kPathsTooLong, L"", L""},

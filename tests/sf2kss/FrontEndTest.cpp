@@ -229,8 +229,8 @@ TEST_P(NamedPathsTest, ConvertsABankIntoAnOutputFolderThatLoadsAndPlays) {
     program.Press(1005);
     ASSERT_TRUE(program.WaitForCaption(L"Done", 60000)) << testing::PrintToString(program.Caption());
     EXPECT_TRUE(boxes.Texts().empty());
-    for (const wchar_t* wave : {L"0.wav", L"1.wav", L"2.wav"})
-        EXPECT_TRUE(Exists(output + L"\\samples\\" + wave)) << testing::PrintToString(std::wstring(wave));
+    for (const wchar_t* wave : {L" 0.wav", L" 1.wav", L" 2.wav"})
+        EXPECT_TRUE(Exists(output + L"\\samples\\" + names.bank + wave)) << testing::PrintToString(std::wstring(wave));
     const std::wstring project = output + L"\\" + names.bank + L".kss";
     ASSERT_TRUE(Exists(project));
 
@@ -318,7 +318,7 @@ TEST_F(FrontEndTest, SaysWhenAConversionWroteNoProjectAndConvertsAgainAfter) {
         ExpectTheFailureBox(program, boxes, boxesBefore, std::chrono::seconds(60));
         EXPECT_EQ(ReadBytes(project), before) << "nothing written over it";
     }
-    EXPECT_TRUE(Exists(output + L"\\samples\\0.wav")) << "the good bank's";
+    EXPECT_TRUE(Exists(output + L"\\samples\\Piano 0.wav")) << "the good bank's";
     EXPECT_EQ(program.Close(), 0);
 }
 
@@ -389,7 +389,7 @@ TEST_F(FrontEndTest, RefusesWhatItCanNotConvertAndConvertsUpToTheLimits) {
         bool converter;
         size_t installLength;   // 0: the usual folder
         size_t outputLength;    // 0: a short folder
-        size_t projectLength;   // 0: "Piano.kss" in the output folder
+        size_t waveLength;      // of the longest sample path; 0: the bank "Piano"
         const wchar_t* message; // null: converted
     };
     // The temporary folder's path is well below every limit here.
@@ -398,10 +398,10 @@ TEST_F(FrontEndTest, RefusesWhatItCanNotConvertAndConvertsUpToTheLimits) {
         {"the initial *.sf2", Bank::kInitial, true, 0, 0, 0, kNoSoundFont},
         {"a bank gone after it was chosen", Bank::kDeleted, true, 0, 0, 0, kNoSoundFont},
         {"no converter beside the program", Bank::kChosen, false, 0, 0, 0, kNoConverter},
-        {"the longest output folder", Bank::kChosen, true, 0, 237, 0, nullptr},
-        {"an output folder one longer", Bank::kChosen, true, 0, 238, 0, kPathsTooLong},
-        {"the longest project path", Bank::kChosen, true, 0, 0, 255, nullptr},
-        {"a project path one longer", Bank::kChosen, true, 0, 0, 256, kPathsTooLong},
+        {"the longest output folder", Bank::kChosen, true, 0, 231, 0, nullptr},
+        {"an output folder one longer", Bank::kChosen, true, 0, 232, 0, kPathsTooLong},
+        {"the longest sample path", Bank::kChosen, true, 0, 0, 255, nullptr},
+        {"a sample path one longer", Bank::kChosen, true, 0, 0, 256, kPathsTooLong},
         {"the longest program folder", Bank::kChosen, true, 245, 0, 0, nullptr},
         {"a program folder one longer", Bank::kChosen, true, 246, 0, 0, kProgramFolderTooLong},
     };
@@ -421,9 +421,11 @@ TEST_F(FrontEndTest, RefusesWhatItCanNotConvertAndConvertsUpToTheLimits) {
             c.outputLength != 0 ? FolderOfLength(root + L"\\Out Dir", c.outputLength) : root + L"\\Out Dir";
         ASSERT_TRUE(MakeFolders(output));
         ASSERT_TRUE(c.outputLength == 0 || output.size() == c.outputLength);
-        // The project is named after the bank: <output>\<name>.kss.
+        // The project and the samples are named after the bank: <output>\<name>.kss
+        // and, at the longest, <output>\samples\<name> 65535.wav.
         std::wstring name = L"Piano";
-        if (c.projectLength != 0) name.resize(c.projectLength - output.size() - 1 - 4, L'o');
+        if (c.waveLength != 0)
+            name.resize(c.waveLength - output.size() - std::wstring(L"\\samples\\ 65535.wav").size(), L'o');
         const std::wstring bank = root + L"\\" + name + L".sf2";
         ASSERT_TRUE(WriteBytes(bank, bytes));
 
@@ -443,7 +445,7 @@ TEST_F(FrontEndTest, RefusesWhatItCanNotConvertAndConvertsUpToTheLimits) {
         if (c.message == nullptr) {
             EXPECT_TRUE(program.WaitForCaption(L"Done", 60000)) << testing::PrintToString(program.Caption());
             EXPECT_TRUE(Exists(output + L"\\" + name + L".kss"));
-            EXPECT_TRUE(Exists(output + L"\\samples\\0.wav"));
+            EXPECT_TRUE(Exists(output + L"\\samples\\" + name + L" 0.wav"));
             EXPECT_TRUE(boxes.Texts().empty());
         } else {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
