@@ -12,4 +12,11 @@ case "$WINEARCH" in
 win64) export WINELOADER=/usr/lib/wine/wine64 ;;
 *) export WINELOADER=/usr/lib/wine/wine ;;
 esac
-wine() { "$WINELOADER" "$@"; }
+# Address-space randomisation off, for every Windows program and those it
+# starts (they inherit it): Debian's Wine has no preloader to keep the
+# system's shared page at 0x7ffe0000 free, and the kernel may start a 64-bit
+# program's C heap anywhere in the gigabyte above the loader. A heap that
+# reached that page failed the program's start ("failed to map the shared
+# user data"), about one start in a few thousand: silently, with Wine's
+# messages off, or as a failed CreateProcess in the program that started it.
+wine() { setarch "$(uname -m)" -R "$WINELOADER" "$@"; }
