@@ -1,8 +1,10 @@
-# Sourced by the Wine helper scripts: one private, quiet prefix.
+# Sourced by the Wine helper scripts: one private prefix.
 # $1 is the prefix folder (inside the build tree), $2 its kind: win32 or win64.
 export WINEPREFIX="$1"
 export WINEARCH="$2"
-export WINEDEBUG=-all
+# Wine's error messages on (they tell why a program failed to start or
+# died; a whole test run prints none), its notes of unfinished parts off.
+export WINEDEBUG=fixme-all
 # No Mono or Gecko install prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The loader by name: /usr/bin/wine prefers the 32-bit loader whenever it is
