@@ -380,6 +380,30 @@ TEST_F(Screenshots, TheFrontEndSayingAConversionWroteNoProject) {
     EXPECT_EQ(program.Close(), 0);
 }
 
+// The box that says the converter beside the program did not start, in the
+// system's words: here it is held open by another program.
+TEST_F(Screenshots, TheFrontEndSayingTheConverterDidNotStart) {
+    const std::wstring bank = temp.Path() + L"\\Piano.sf2";
+    ASSERT_TRUE(WriteBytes(bank, TwoInstrumentBank()));
+    FrontEnd program(Install(), ConverterProgram());
+    ASSERT_TRUE(program.Shown()) << program.Failure();
+    ASSERT_TRUE(program.ChooseSoundFont(bank));
+    const std::wstring converter = Install() + L"\\patchfold.exe";
+    HANDLE held = ::CreateFileW(converter.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    program.Press(1005);
+    HWND box = WaitForDialog(FrontEnd::kBoxCaption, 20000, program.ProcessId());
+    ::CloseHandle(held);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(Answers(box, 5000));
+    ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_TRUE(CaptureWholeWindow(box).SavePng(ScreenshotPath(L"sf2kss-converter-not-started")));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(program.WaitUntilNoBox(10000));
+    EXPECT_EQ(program.Close(), 0);
+}
+
 // Each refusal tells why and starts nothing; the longest paths that fit
 // convert.
 TEST_F(FrontEndTest, RefusesWhatItCanNotConvertAndConvertsUpToTheLimits) {
