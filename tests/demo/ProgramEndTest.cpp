@@ -28,27 +28,34 @@ std::wstring ChildProgram() {
     return path.substr(0, path.find_last_of(L'\\') + 1) + L"program_end_child.exe";
 }
 
-// Runs the child program with its standard output in a file, as the test
-// runner runs programs.
-Ended RunChild(const std::wstring& arguments) {
-    TempFolder folder;
-    const std::wstring log = folder.File(L"out.txt");
+// Starts a program with its standard output and errors in the file log, as
+// the test runner runs programs.
+bool StartWithOutputIn(const std::wstring& program, std::wstring command, const std::wstring& log,
+                       PROCESS_INFORMATION& process) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE file = ::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    Ended ended;
-    if (file == INVALID_HANDLE_VALUE) return ended;
+    if (file == INVALID_HANDLE_VALUE) return false;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = file;
     startup.hStdError = file;
-    const std::wstring program = ChildProgram();
-    std::wstring command = L"\"" + program + L"\" " + arguments;
-    PROCESS_INFORMATION process{};
-    ended.started = ::CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                     &process) != FALSE;
+    process = PROCESS_INFORMATION{};
+    const bool started = ::CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                          &startup, &process) != FALSE;
     ::CloseHandle(file);
+    return started;
+}
+
+// Runs the child program and waits for it.
+Ended RunChild(const std::wstring& arguments) {
+    TempFolder folder;
+    const std::wstring log = folder.File(L"out.txt");
+    const std::wstring program = ChildProgram();
+    PROCESS_INFORMATION process{};
+    Ended ended;
+    ended.started = StartWithOutputIn(program, L"\"" + program + L"\" " + arguments, log, process);
     if (!ended.started) return ended;
     ::WaitForSingleObject(process.hProcess, 30000);
     ::GetExitCodeProcess(process.hProcess, &ended.code);
@@ -88,21 +95,8 @@ TEST(EndProgram, EndsWithItsCodeAndAllThatWasPrinted) {
 TEST(TestRunner, ProgramsRunWithoutAddressSpaceRandomisation) {
     TempFolder folder;
     const std::wstring log = folder.File(L"personality.txt");
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE file = ::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = file;
-    startup.hStdError = file;
-    std::wstring command = L"Z:\\bin\\cat /proc/self/personality";
     PROCESS_INFORMATION process{};
-    const bool started = ::CreateProcessW(L"Z:\\bin\\cat", &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                          &startup, &process) != FALSE;
-    ::CloseHandle(file);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartWithOutputIn(L"Z:\\bin\\cat", L"Z:\\bin\\cat /proc/self/personality", log, process));
     // Wine hands out no handle of a Unix process to wait on: its line is.
     std::string text;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
