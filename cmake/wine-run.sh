@@ -12,16 +12,9 @@ prefix="$1"; arch="$2"; shift 2
 out=$(mktemp "${TMPDIR:-/tmp}/korvo-wine.XXXXXX")
 wine "$@" </dev/null >"$out" 2>&1
 rc=$?
-# Every program run here prints as it starts. One that ends in failure
-# without a word never ran: on a loaded machine Wine's process start has
-# been seen to fail so, with its own messages off (exit code 1, nothing
-# printed, not reproduced in 900 loaded starts). It is started once
-# more, with Wine's error messages on, and both outcomes are told.
-if [ $rc -ne 0 ] && [ ! -s "$out" ]; then
-  echo "wine-run.sh: $1 ended with exit code $rc before printing anything; starting it again"
-  WINEDEBUG=err+all,fixme-all wine "$@" </dev/null >"$out" 2>&1
-  rc=$?
-fi
 tr -d '\r' <"$out"
 rm -f "$out"
+# CTest shows a failed test's output but not its exit code, which tells a
+# crash (139) or a kill (137) from a test that failed (1).
+[ $rc -eq 0 ] || echo "wine-run.sh: $1 ended with exit code $rc"
 exit $rc

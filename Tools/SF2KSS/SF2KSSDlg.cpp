@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
+#include <string>
 
 namespace {
 
@@ -16,10 +18,38 @@ constexpr wchar_t kProgramFolderTooLong[] =
     L"The program's folder path is too long to start the converter, please reinstall korvo sampler in a shorter one";
 constexpr wchar_t kPathsTooLong[] =
     L"The paths are too long for the converter, please choose a shorter output folder or sf2 file name";
+constexpr wchar_t kNotStarted[] = L"Can not start the converter: ";
 constexpr wchar_t kNotConverted[] =
     L"The conversion failed and no project was written, please check the sf2 file and the output folder";
 
 void Tell(const wchar_t* text) { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }
+
+// The system's own text for an error, its "%1" naming the file.
+std::wstring SystemErrorText(DWORD error, const std::wstring& file) {
+    wchar_t text[512] = {};
+    if (::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512,
+                         nullptr) == 0)
+        return L"error " + std::to_wstring(error);
+    std::wstring said = text;
+    const size_t insert = said.find(L"%1");
+    if (insert != std::wstring::npos) said.replace(insert, 2, file);
+    while (!said.empty() && std::iswspace(said.back())) said.pop_back();
+    return said;
+}
+
+// Missing only when it is not there: a converter that is there and did not
+// start (held open, damaged, refused, the system short of memory) gets the
+// system's own words, which tell the user what to do about it.
+void TellNotStarted(const std::wstring& converter, DWORD error) {
+    if (::GetFileAttributesW(converter.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD why = ::GetLastError();
+        if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) {
+            Tell(kNoConverter);
+            return;
+        }
+    }
+    Tell((kNotStarted + SystemErrorText(error, converter)).c_str());
+}
 
 } // namespace
 
@@ -119,7 +149,7 @@ void CSF2KSSDlg::OnConvert() {
     // program at each space of the folder's path.
     if (!::CreateProcessW(launch.application.c_str(), commandLine, nullptr, nullptr, TRUE, BELOW_NORMAL_PRIORITY_CLASS,
                           nullptr, nullptr, &startup, &process)) {
-        Tell(kNoConverter);
+        TellNotStarted(launch.application, ::GetLastError());
         return;
     }
     // A conversion takes moments: the dialog waits for it without handling

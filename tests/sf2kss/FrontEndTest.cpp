@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cwctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -379,6 +380,30 @@ TEST_F(Screenshots, TheFrontEndSayingAConversionWroteNoProject) {
     EXPECT_EQ(program.Close(), 0);
 }
 
+// The box that says the converter beside the program did not start, in the
+// system's words: here it is held open by another program.
+TEST_F(Screenshots, TheFrontEndSayingTheConverterDidNotStart) {
+    const std::wstring bank = temp.Path() + L"\\Piano.sf2";
+    ASSERT_TRUE(WriteBytes(bank, TwoInstrumentBank()));
+    FrontEnd program(Install(), ConverterProgram());
+    ASSERT_TRUE(program.Shown()) << program.Failure();
+    ASSERT_TRUE(program.ChooseSoundFont(bank));
+    const std::wstring converter = Install() + L"\\patchfold.exe";
+    HANDLE held = ::CreateFileW(converter.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    program.Press(1005);
+    HWND box = WaitForDialog(FrontEnd::kBoxCaption, 20000, program.ProcessId());
+    ::CloseHandle(held);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(Answers(box, 5000));
+    ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_TRUE(CaptureWholeWindow(box).SavePng(ScreenshotPath(L"sf2kss-converter-not-started")));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(program.WaitUntilNoBox(10000));
+    EXPECT_EQ(program.Close(), 0);
+}
+
 // Each refusal tells why and starts nothing; the longest paths that fit
 // convert.
 TEST_F(FrontEndTest, RefusesWhatItCanNotConvertAndConvertsUpToTheLimits) {
@@ -458,6 +483,69 @@ TEST_F(FrontEndTest, RefusesWhatItCanNotConvertAndConvertsUpToTheLimits) {
             EXPECT_EQ(program.Caption(), FrontEnd::kCaption) << "no conversion began";
             EXPECT_TRUE(IsEmptyFolder(output));
         }
+        EXPECT_EQ(program.Close(), 0);
+    }
+}
+
+// The system's own text for an error, its "%1" naming the file.
+std::wstring SystemText(DWORD error, const std::wstring& file) {
+    wchar_t text[512] = {};
+    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512, nullptr);
+    std::wstring said = text;
+    const size_t insert = said.find(L"%1");
+    if (insert != std::wstring::npos) said.replace(insert, 2, file);
+    while (!said.empty() && std::iswspace(said.back())) said.pop_back();
+    return said;
+}
+
+// A converter that is beside the program but does not start is not said to
+// be missing: the box tells what the system said, as the system tells it for
+// the same start.
+TEST_F(FrontEndTest, SaysWhatTheSystemSaidWhenTheConverterIsThereButDoesNotStart) {
+    enum class Converter { kHeldOpen, kNoProgram, kEmpty };
+    const struct {
+        const char* what;
+        Converter converter;
+        DWORD error;
+    } cases[] = {
+        {"held open by another program", Converter::kHeldOpen, ERROR_SHARING_VIOLATION},
+        {"a file that is no program", Converter::kNoProgram, ERROR_BAD_EXE_FORMAT},
+        {"an empty file", Converter::kEmpty, ERROR_BAD_EXE_FORMAT},
+    };
+    const std::wstring bank = temp.Path() + L"\\Piano.sf2";
+    ASSERT_TRUE(WriteBytes(bank, TwoInstrumentBank()));
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring install = temp.Path() + L"\\" + std::to_wstring(serial++) + L"\\Korvo Sampler";
+        const std::wstring converter = install + L"\\patchfold.exe";
+        FrontEnd program(install, c.converter == Converter::kHeldOpen ? ConverterProgram() : std::wstring());
+        ASSERT_TRUE(program.Shown()) << program.Failure();
+        if (c.converter == Converter::kNoProgram) {
+            const std::string text = "no program";
+            ASSERT_TRUE(WriteBytes(converter, Bytes(text.begin(), text.end())));
+        }
+        if (c.converter == Converter::kEmpty) {
+            ASSERT_TRUE(WriteBytes(converter, Bytes()));
+        }
+        HANDLE held = c.converter == Converter::kHeldOpen
+                          ? ::CreateFileW(converter.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                          : INVALID_HANDLE_VALUE;
+        ASSERT_TRUE(c.converter != Converter::kHeldOpen || held != INVALID_HANDLE_VALUE);
+        MessageBoxAnswerer boxes(FrontEnd::kBoxCaption, IDOK, program.ProcessId());
+        ASSERT_TRUE(program.ChooseSoundFont(bank));
+
+        program.Press(1005);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (boxes.Texts().empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+        const std::wstring said = L"Can not start the converter: " + SystemText(c.error, converter);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{said});
+        ASSERT_EQ(boxes.Answered().size(), 1u);
+        EXPECT_TRUE(boxes.Answered()[0].hasOwner) << "the box belongs to the dialog";
+        EXPECT_TRUE(program.WaitUntilNoBox(10000));
+        EXPECT_EQ(program.Caption(), FrontEnd::kCaption) << "no conversion began";
         EXPECT_EQ(program.Close(), 0);
     }
 }

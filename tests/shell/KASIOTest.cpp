@@ -304,6 +304,10 @@ TEST_F(KASIOTest, AResetRequestStopsTheDriverFromTheUserInterfaceThread) {
         if (!posted) ::Sleep(1);
     }
     ASSERT_TRUE(posted) << "the request reaches the window";
+    // The driver records the host's answer once the callback has returned,
+    // which can be after the window has the message: the switch that asked
+    // ends after that.
+    ASSERT_TRUE(rig.WaitForSwitches(4));
     EXPECT_TRUE(asio.ResetRequested());
     EXPECT_EQ(rig.Record().resetAnswer, 1);
     EXPECT_TRUE(asio.running) << "nothing is stopped inside the driver's callback";
