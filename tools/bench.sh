@@ -16,7 +16,7 @@ build/native/tests/bench/controller_bench
 echo "== native: a knob drag's audio-thread cost"
 build/native/tests/bench/knob_drag_bench
 echo "== Windows build under Wine"
-trap 'cmake/wine-prefix.sh "$root/build/cross/wineprefix" stop' EXIT
+trap 'cmake/wine-prefix.sh "$root/build/cross/wineprefix" win32 stop' EXIT
 build/cross/wine-run build/cross/tests/bench/engine_bench.exe
 echo "== Windows build under Wine: a knob drag's audio-thread cost"
 build/cross/wine-run build/cross/tests/bench/knob_drag_bench.exe
