@@ -1,6 +1,15 @@
-// The converter's own few file-system calls beyond the engine's file layer:
-// the Windows build's and the native test build's.
+// The converter's few file-system calls that are more than one call of the
+// engine's file layer: the Windows build's and the native test build's.
 #include "OutputSink.h"
+
+bool DiskSink::Flush(const wchar_t* path) {
+    // The system keeps one cache per file: a handle of its own flushes what
+    // the writer's handle left there.
+    KFile file;
+    if (!file.OpenWrite(path)) return false;
+    const bool flushed = file.Flush();
+    return file.Close() && flushed;
+}
 
 #ifdef _WIN32
 #include <windows.h>
@@ -8,16 +17,6 @@
 bool DiskSink::CreateNewFolder(const wchar_t* path) { return path != nullptr && ::CreateDirectoryW(path, nullptr) != 0; }
 
 bool DiskSink::RemoveFolder(const wchar_t* path) { return path != nullptr && ::RemoveDirectoryW(path) != 0; }
-
-bool DiskSink::Flush(const wchar_t* path) {
-    // The system keeps one cache per file: a handle of its own flushes what
-    // the writer's handle left there.
-    const HANDLE file = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool flushed = ::FlushFileBuffers(file) != 0;
-    return ::CloseHandle(file) != 0 && flushed;
-}
 
 bool DiskSink::Move(const wchar_t* from, const wchar_t* to) {
     // Without MOVEFILE_REPLACE_EXISTING a name that is taken is refused.
@@ -51,17 +50,6 @@ bool DiskSink::CreateNewFolder(const wchar_t* path) {
 }
 
 bool DiskSink::RemoveFolder(const wchar_t* path) { return path != nullptr && ::rmdir(FolderPath(path).c_str()) == 0; }
-
-bool DiskSink::Flush(const wchar_t* path) {
-    if (path == nullptr) return false;
-    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int result;
-    do {
-        result = ::fsync(fd);
-    } while (result != 0 && errno == EINTR);
-    return ::close(fd) == 0 && result == 0;
-}
 
 bool DiskSink::Move(const wchar_t* from, const wchar_t* to) {
     if (from == nullptr || to == nullptr) return false;

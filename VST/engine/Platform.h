@@ -26,7 +26,11 @@ public:
     bool Create(const wchar_t* path);
     // Creates the file for writing only when there is none of that name.
     bool CreateNew(const wchar_t* path);
-    void Close();
+    // Opens a file that is there for writing, as it is: nothing created or
+    // cut (to flush what other handles wrote to it).
+    bool OpenWrite(const wchar_t* path);
+    // False when the system reports a failure as it lets go of the file.
+    bool Close();
     bool IsOpen() const { return handle_ != kNoHandle; }
 
     // Positional read: does not move the sequential position, and readers on
@@ -49,7 +53,8 @@ public:
     static int OpenCount();
 
 private:
-    bool CreateForWriting(const wchar_t* path, bool mustBeNew);
+    enum class Writing { Truncated, New, AsItIs };
+    bool OpenForWriting(const wchar_t* path, Writing how);
 
     static constexpr intptr_t kNoHandle = -1;
     intptr_t handle_ = kNoHandle;

@@ -50,25 +50,28 @@ bool KFile::OpenRead(const wchar_t* path) {
     return true;
 }
 
-bool KFile::Create(const wchar_t* path) { return CreateForWriting(path, false); }
+bool KFile::Create(const wchar_t* path) { return OpenForWriting(path, Writing::Truncated); }
 
-bool KFile::CreateNew(const wchar_t* path) { return CreateForWriting(path, true); }
+bool KFile::CreateNew(const wchar_t* path) { return OpenForWriting(path, Writing::New); }
 
-bool KFile::CreateForWriting(const wchar_t* path, bool mustBeNew) {
+bool KFile::OpenWrite(const wchar_t* path) { return OpenForWriting(path, Writing::AsItIs); }
+
+bool KFile::OpenForWriting(const wchar_t* path, Writing how) {
     Close();
-    const int fd = OpenPath(path, O_WRONLY | O_CREAT | (mustBeNew ? O_EXCL : O_TRUNC));
+    const int flags = how == Writing::New ? O_CREAT | O_EXCL : how == Writing::Truncated ? O_CREAT | O_TRUNC : 0;
+    const int fd = OpenPath(path, O_WRONLY | flags);
     if (fd < 0) return false;
     handle_ = fd;
     gOpenFiles.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
-void KFile::Close() {
-    if (handle_ != kNoHandle) {
-        ::close(Fd(handle_));
-        handle_ = kNoHandle;
-        gOpenFiles.fetch_sub(1, std::memory_order_relaxed);
-    }
+bool KFile::Close() {
+    if (handle_ == kNoHandle) return true;
+    const bool closed = ::close(Fd(handle_)) == 0;
+    handle_ = kNoHandle;
+    gOpenFiles.fetch_sub(1, std::memory_order_relaxed);
+    return closed;
 }
 
 int64_t KFile::ReadAt(int64_t offset, void* destination, int64_t bytes) const {

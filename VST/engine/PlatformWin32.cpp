@@ -37,27 +37,33 @@ bool KFile::OpenRead(const wchar_t* path) {
     return true;
 }
 
-bool KFile::Create(const wchar_t* path) { return CreateForWriting(path, false); }
+bool KFile::Create(const wchar_t* path) { return OpenForWriting(path, Writing::Truncated); }
 
-bool KFile::CreateNew(const wchar_t* path) { return CreateForWriting(path, true); }
+bool KFile::CreateNew(const wchar_t* path) { return OpenForWriting(path, Writing::New); }
 
-bool KFile::CreateForWriting(const wchar_t* path, bool mustBeNew) {
+bool KFile::OpenWrite(const wchar_t* path) { return OpenForWriting(path, Writing::AsItIs); }
+
+bool KFile::OpenForWriting(const wchar_t* path, Writing how) {
     Close();
     if (path == nullptr || path[0] == 0) return false;
-    HANDLE h = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, mustBeNew ? CREATE_NEW : CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file that is there may still be open elsewhere: opened as it is,
+    // it is shared every way.
+    const bool asItIs = how == Writing::AsItIs;
+    const DWORD share = asItIs ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
+    const DWORD disposition = asItIs ? OPEN_EXISTING : how == Writing::New ? CREATE_NEW : CREATE_ALWAYS;
+    HANDLE h = ::CreateFileW(path, GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<intptr_t>(h);
     gOpenFiles.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
-void KFile::Close() {
-    if (handle_ != kNoHandle) {
-        ::CloseHandle(H(handle_));
-        handle_ = kNoHandle;
-        gOpenFiles.fetch_sub(1, std::memory_order_relaxed);
-    }
+bool KFile::Close() {
+    if (handle_ == kNoHandle) return true;
+    const bool closed = ::CloseHandle(H(handle_)) != 0;
+    handle_ = kNoHandle;
+    gOpenFiles.fetch_sub(1, std::memory_order_relaxed);
+    return closed;
 }
 
 int64_t KFile::ReadAt(int64_t offset, void* destination, int64_t bytes) const {

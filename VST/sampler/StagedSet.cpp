@@ -1,5 +1,7 @@
 #include "StagedSet.h"
 
+#include "Platform.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -81,12 +83,10 @@ int StagedSet::FlushAll() {
     for (size_t i = 0; i < files_.size(); ++i) {
         // The system keeps one cache per file: a handle of its own flushes
         // what the copy or the writer left there.
-        const HANDLE file = ::CreateFileW(files_[i].part.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return static_cast<int>(i);
-        const bool flushed = ::FlushFileBuffers(file) != 0;
-        if (!::CloseHandle(file) || !flushed) return static_cast<int>(i);
+        KFile file;
+        if (!file.OpenWrite(files_[i].part.c_str())) return static_cast<int>(i);
+        const bool flushed = file.Flush();
+        if (!file.Close() || !flushed) return static_cast<int>(i);
     }
     return -1;
 }
