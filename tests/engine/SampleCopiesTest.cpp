@@ -1,16 +1,14 @@
 // The samples folder of projects saved in samples-folder mode: a save never
 // replaces or damages a file that is already there, whatever project it
 // belongs to, and a save that fails leaves every file as it was.
+#include "DiskFaults.h"
 #include "FileRig.h"
-#include "FullDisk.h"
 
 #include <filesystem>
 #include <map>
 
 #ifdef _WIN32
-#include "ImportHook.h"
-
-#include <windows.h>
+#include "FileCalls.h"
 #endif
 
 namespace {
@@ -59,7 +57,7 @@ protected:
         rig.engine.samplesInRelativePath = 1;
         KFileJob job;
         if (room < 0) return rig.engine.SaveFile(path.c_str(), job, false, false, -1);
-        FullDisk disk(room);
+        DiskFaults disk(nullptr, DiskFault::Full, room);
         EXPECT_TRUE(disk.installed());
         return rig.engine.SaveFile(path.c_str(), job, false, false, -1);
     }
@@ -144,43 +142,14 @@ TEST_F(SampleCopies, ASaveThatFailsMidwayLeavesEveryFileAsItWas) {
 }
 
 #ifdef _WIN32
-// The file calls of a save, seen through the program's imports: every
-// flush, and every file put in place.
-class SaveCalls {
-public:
-    SaveCalls()
-        : flush_(::GetModuleHandleW(nullptr), "kernel32.dll", "FlushFileBuffers",
-                 reinterpret_cast<const void*>(&Flush)),
-          move_(::GetModuleHandleW(nullptr), "kernel32.dll", "MoveFileExW", reinterpret_cast<const void*>(&Move)) {
-        log_.clear();
-        failFlush_ = false;
-        realFlush_ = flush_.original<FlushFn>();
-        realMove_ = move_.original<MoveFn>();
-    }
-    bool installed() const { return flush_.installed() && move_.installed(); }
-    void FailFlushes() { failFlush_ = true; }
-    // "flush", or "put <file name>", in the order they came.
-    const std::vector<std::wstring>& Log() const { return log_; }
-
-private:
-    using FlushFn = BOOL(WINAPI*)(HANDLE);
-    using MoveFn = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
-    static BOOL WINAPI Flush(HANDLE file) {
-        log_.push_back(L"flush");
-        if (!failFlush_) return realFlush_(file);
-        ::SetLastError(ERROR_IO_DEVICE);
-        return FALSE;
-    }
-    static BOOL WINAPI Move(LPCWSTR from, LPCWSTR to, DWORD flags) {
-        log_.push_back(L"put " + fs::path(to).filename().wstring());
-        return realMove_(from, to, flags);
-    }
-    static inline std::vector<std::wstring> log_;
-    static inline bool failFlush_ = false;
-    static inline FlushFn realFlush_ = nullptr;
-    static inline MoveFn realMove_ = nullptr;
-    ImportHook flush_, move_;
-};
+// The file calls of a save: "flush", or "put <file name>", in the order
+// they came.
+std::vector<std::wstring> SaveLog(const FileCalls& calls) {
+    std::vector<std::wstring> log;
+    for (const FileCalls::Step& step : calls.Steps())
+        log.push_back(step.what == 'f' ? L"flush" : L"put " + fs::path(step.to).filename().wstring());
+    return log;
+}
 
 // A power cut right after a save must find the old file or the whole new
 // one: the new file and the copies it names are on the disk before its
@@ -191,21 +160,21 @@ TEST_F(SampleCopies, ASaveFlushesItsFilesBeforeItPutsTheProjectInPlace) {
     ASSERT_TRUE(WriteBytes(pad, Constant(3000, 2000)));
     const std::wstring a = (root / "songs" / "A.kss").wstring();
     {
-        SaveCalls calls;
-        ASSERT_TRUE(calls.installed());
+        FileCalls calls;
+        ASSERT_TRUE(calls.Installed());
         ASSERT_TRUE(SaveProject({kick, pad}, a));
         const std::vector<std::wstring> expected = {L"flush", L"flush", L"flush", L"put A.kss"};
-        EXPECT_EQ(calls.Log(), expected) << "both copies and the project flushed, then put in place";
+        EXPECT_EQ(SaveLog(calls), expected) << "both copies and the project flushed, then put in place";
     }
 
     // A flush that fails fails the save, and leaves the files as they were.
     const auto saved = Snapshot(root / "songs");
     ASSERT_TRUE(WriteBytes(kick, Constant(2000, 1500)));
-    SaveCalls calls;
+    FileCalls calls;
     calls.FailFlushes();
     EXPECT_FALSE(SaveProject({kick, pad}, a));
     EXPECT_EQ(Snapshot(root / "songs"), saved);
-    for (const std::wstring& call : calls.Log()) EXPECT_NE(call, L"put A.kss");
+    for (const std::wstring& call : SaveLog(calls)) EXPECT_NE(call, L"put A.kss");
 }
 #endif
 

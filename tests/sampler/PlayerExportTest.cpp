@@ -4,8 +4,8 @@
 #include "PlayerExport.h"
 
 #include "ByteFields.h"
+#include "FileCalls.h"
 #include "MessageBoxAnswerer.h"
-#include "ImportHook.h"
 #include "PluginHost.h"
 #include "TempFolder.h"
 #include "WavWriter.h"
@@ -20,7 +20,6 @@
 #include <future>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,101 +66,6 @@ bool CutShort(const std::wstring& path, int64_t bytes) {
     ::CloseHandle(file);
     return ok;
 }
-
-// What the export asks of the file system through the test program's import
-// table (the export is compiled into it): files opened, flushed and renamed;
-// and a rename onto a name, or the creation of a file, that fails at will.
-class FileCalls {
-public:
-    struct Step {
-        char what;   // 'f' flushed, 'm' moved
-        std::wstring path, to;
-    };
-
-    // One at a time: the hooks find it as the current one.
-    FileCalls() {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            current_ = this;
-        }
-        const HMODULE program = ::GetModuleHandleW(nullptr);
-        create_ = std::make_unique<ImportHook>(program, "kernel32.dll", "CreateFileW", reinterpret_cast<const void*>(&Create));
-        flush_ = std::make_unique<ImportHook>(program, "kernel32.dll", "FlushFileBuffers",
-                                              reinterpret_cast<const void*>(&Flush));
-        move_ = std::make_unique<ImportHook>(program, "kernel32.dll", "MoveFileExW", reinterpret_cast<const void*>(&Move));
-    }
-    ~FileCalls() {
-        move_.reset();
-        flush_.reset();
-        create_.reset();
-        std::lock_guard<std::mutex> hold(lock_);
-        current_ = nullptr;
-    }
-    FileCalls(const FileCalls&) = delete;
-    FileCalls& operator=(const FileCalls&) = delete;
-
-    // Flushes are seen only where the program calls the system for one.
-    bool Installed() const { return create_->installed() && move_->installed(); }
-    std::vector<Step> Steps() const {
-        std::lock_guard<std::mutex> hold(lock_);
-        return steps_;
-    }
-    // Paths that end so are refused.
-    void FailCreating(const std::wstring& ending) { failCreate_ = ending; }
-    void FailMovingOnto(const std::wstring& ending) { failMove_ = ending; }
-
-private:
-    // The system's own function, whatever the import table holds meanwhile.
-    template <class F>
-    static F System(const char* name) {
-        return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name)));
-    }
-    static bool EndsWith(const std::wstring& text, const std::wstring& ending) {
-        return !ending.empty() && text.size() >= ending.size() &&
-               text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-    }
-    static HANDLE WINAPI Create(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                DWORD disposition, DWORD flags, HANDLE from) {
-        std::lock_guard<std::mutex> hold(lock_);
-        const std::wstring path = name != nullptr ? name : L"";
-        if (current_ != nullptr && disposition != OPEN_EXISTING && EndsWith(path, current_->failCreate_)) {
-            ::SetLastError(ERROR_ACCESS_DENIED);
-            return INVALID_HANDLE_VALUE;
-        }
-        const HANDLE file =
-            System<decltype(&::CreateFileW)>("CreateFileW")(name, access, share, security, disposition, flags, from);
-        if (current_ != nullptr && file != INVALID_HANDLE_VALUE) current_->opened_[file] = path;
-        return file;
-    }
-    static BOOL WINAPI Flush(HANDLE file) {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (current_ != nullptr) {
-            const auto opened = current_->opened_.find(file);
-            current_->steps_.push_back({'f', opened != current_->opened_.end() ? opened->second : L"?", L""});
-        }
-        return System<decltype(&::FlushFileBuffers)>("FlushFileBuffers")(file);
-    }
-    static BOOL WINAPI Move(LPCWSTR from, LPCWSTR to, DWORD flags) {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (current_ != nullptr) {
-            current_->steps_.push_back({'m', from != nullptr ? from : L"", to != nullptr ? to : L""});
-            if (to != nullptr && EndsWith(to, current_->failMove_)) {
-                ::SetLastError(ERROR_ACCESS_DENIED);
-                return FALSE;
-            }
-        }
-        return System<decltype(&::MoveFileExW)>("MoveFileExW")(from, to, flags);
-    }
-
-    static std::mutex lock_;
-    static FileCalls* current_;
-    std::unique_ptr<ImportHook> create_, flush_, move_;
-    std::map<HANDLE, std::wstring> opened_;
-    std::vector<Step> steps_;
-    std::wstring failCreate_, failMove_;
-};
-std::mutex FileCalls::lock_;
-FileCalls* FileCalls::current_ = nullptr;
 
 struct Progress {
     KFileJob* job;

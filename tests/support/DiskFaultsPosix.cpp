@@ -10,7 +10,7 @@ struct Saved {
 };
 } // namespace
 
-DiskFaults::DiskFaults(const void*, DiskFault fault) {
+DiskFaults::DiskFaults(const void*, DiskFault fault, int64_t room) {
     if (fault != DiskFault::Full) return;
     auto* saved = new Saved();
     if (::getrlimit(RLIMIT_FSIZE, &saved->limit) != 0) {
@@ -19,9 +19,9 @@ DiskFaults::DiskFaults(const void*, DiskFault fault) {
     }
     // A write past the limit fails (EFBIG) instead of ending the process.
     saved->handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = saved->limit;
-    none.rlim_cur = 0;
-    if (::setrlimit(RLIMIT_FSIZE, &none) != 0) {
+    rlimit limited = saved->limit;
+    limited.rlim_cur = static_cast<rlim_t>(room);
+    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) {
         std::signal(SIGXFSZ, saved->handler);
         delete saved;
         return;

@@ -3,13 +3,16 @@
 #include "ImportHook.h"
 #include "SystemCalls.h"
 
+#include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace {
 
 using CreateFn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+using WriteFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 CreateFn gCreate = nullptr;
+WriteFn gWrite = nullptr;
+int64_t gRoom = 0;
 
 // Reading goes on; nothing is opened to be written.
 HANDLE WINAPI ReadOnlyCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
@@ -21,21 +24,27 @@ HANDLE WINAPI ReadOnlyCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSEC
     return gCreate(name, access, share, security, disposition, flags, model);
 }
 
-BOOL WINAPI FullWriteFile(HANDLE, LPCVOID, DWORD count, LPDWORD written, LPOVERLAPPED) {
-    if (written != nullptr) *written = 0;
-    if (count == 0) return TRUE;
+BOOL WINAPI FullWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED at) {
+    const DWORD fits = static_cast<DWORD>(std::min<int64_t>(count, std::max<int64_t>(gRoom, 0)));
+    DWORD put = 0;
+    if (fits > 0 && !gWrite(file, bytes, fits, &put, at)) return FALSE;
+    gRoom -= put;
+    if (written != nullptr) *written = put;
+    if (put == count) return TRUE;
     ::SetLastError(ERROR_DISK_FULL);
     return FALSE;
 }
 
 } // namespace
 
-DiskFaults::DiskFaults(const void* code, DiskFault fault) {
-    const HMODULE module = ModuleOf(code);
+DiskFaults::DiskFaults(const void* code, DiskFault fault, int64_t room) {
+    const HMODULE module = code != nullptr ? ModuleOf(code) : ::GetModuleHandleW(nullptr);
     std::unique_ptr<ImportHook> hook;
     if (fault == DiskFault::Full) {
+        gRoom = room;
         hook = std::make_unique<ImportHook>(module, "kernel32.dll", "WriteFile",
                                             reinterpret_cast<const void*>(&FullWriteFile));
+        if (hook->installed()) gWrite = hook->original<WriteFn>();
     } else {
         hook = std::make_unique<ImportHook>(module, "kernel32.dll", "CreateFileW",
                                             reinterpret_cast<const void*>(&ReadOnlyCreateFileW));
