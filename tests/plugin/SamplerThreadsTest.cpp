@@ -98,6 +98,22 @@ protected:
         ASSERT_EQ(Damage(restored), "");
     }
 
+    // The host's audio thread: blocks until stop, and never a note (the
+    // editor's zone moves are read by note-ons without the gate by design).
+    std::thread RenderUntil(const std::atomic<bool>& stop) {
+        return std::thread([this, &stop] {
+            AEffect* e = plugin->getAeffect();
+            Outputs out(64);
+            while (!stop) e->processReplacing(e, nullptr, out.pointers, 64);
+        });
+    }
+
+    // Keeps the first damage of the chunks the host got.
+    static void NoteDamage(const Chunk& chunk, std::string& first) {
+        const std::string damage = chunk.empty() ? "no chunk" : Damage(chunk);
+        if (!damage.empty() && first.empty()) first = damage;
+    }
+
     int AddZone(KInstrument& in, int keyLow) {
         return in.AddZone(wav.c_str(), 60, keyLow, 127, keyLow + kZoneWidth, 1, 1, nullptr, 0);
     }
@@ -161,19 +177,12 @@ TEST_F(SamplerThreads, TheHostsThreadSavesWholeProjectsWhileTheEditorChangesThem
     std::string firstDamage;
     std::thread host([&] {
         while (!stop) {
-            const Chunk chunk = ChunkOf(*plugin);
-            const std::string damage = chunk.empty() ? "no chunk" : Damage(chunk);
-            if (!damage.empty() && firstDamage.empty()) firstDamage = damage;
+            NoteDamage(ChunkOf(*plugin), firstDamage);
             chunks.fetch_add(1);
         }
     });
-    // Blocks keep coming (a load holds them); no notes: the editor's zone
-    // moves are read by note-ons without the gate by design.
-    std::thread audio([&] {
-        AEffect* e = plugin->getAeffect();
-        Outputs out(64);
-        while (!stop) e->processReplacing(e, nullptr, out.pointers, 64);
-    });
+    // Blocks keep coming (a load holds them).
+    std::thread audio = RenderUntil(stop);
     const auto started = std::chrono::steady_clock::now();
     for (int n = 0; n < 450 || chunks.load() < 200; ++n) {
         ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(150));
@@ -330,17 +339,11 @@ TEST_F(SamplerThreads, RestoresFromTheHostsThreadRunBetweenTheEditorsCommands) {
             if (plugin->setChunk(bring.data(), static_cast<VstInt32>(bring.size()), false) != 1) refused.fetch_add(1);
             // Until the window runs it, or after, the project is the one
             // restored, unless the editor changed it since.
-            const Chunk now = ChunkOf(*plugin);
-            const std::string damage = now.empty() ? "no chunk" : Damage(now);
-            if (!damage.empty() && firstDamage.empty()) firstDamage = damage;
+            NoteDamage(ChunkOf(*plugin), firstDamage);
             restores.fetch_add(1);
         }
     });
-    std::thread audio([&] {
-        AEffect* e = plugin->getAeffect();
-        Outputs out(64);
-        while (!stop) e->processReplacing(e, nullptr, out.pointers, 64);
-    });
+    std::thread audio = RenderUntil(stop);
     const auto started = std::chrono::steady_clock::now();
     int ran = 0;
     for (int n = 0; n < 90 || restores.load() < 30; ++n) {
