@@ -51,6 +51,36 @@ TEST(KFile, FailuresAreReportedNotFatal) {
     EXPECT_FALSE(f.Write(b, 4));
 }
 
+// Opened as it is, to flush what another handle wrote: a file that is not
+// there is not made, and one that is keeps its bytes, even while a reader
+// holds it.
+TEST(KFile, AFileOpenedAsItIsForWritingIsNeitherMadeNorCut) {
+    TempFolder folder;
+    const std::wstring missing = folder.File(L"missing.bin"), path = folder.File(L"there.bin");
+    KFile f;
+    EXPECT_FALSE(f.OpenWrite(missing.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(missing)));
+    EXPECT_FALSE(f.OpenWrite(L""));
+    EXPECT_FALSE(f.OpenWrite(nullptr));
+    EXPECT_TRUE(f.Close()) << "nothing open, nothing failed";
+    {
+        KFile writer;
+        ASSERT_TRUE(writer.Create(path.c_str()));
+        ASSERT_TRUE(writer.Write("korvo", 5));
+    }
+    KFile reader;
+    ASSERT_TRUE(reader.OpenRead(path.c_str()));
+    ASSERT_TRUE(f.OpenWrite(path.c_str()));
+    EXPECT_EQ(f.Size(), 5);
+    EXPECT_TRUE(f.Flush());
+    EXPECT_TRUE(f.Write("K", 1));
+    EXPECT_TRUE(f.Close());
+    EXPECT_FALSE(f.IsOpen());
+    char back[8] = {};
+    EXPECT_EQ(reader.ReadAt(0, back, 8), 5);
+    EXPECT_STREQ(back, "Korvo");
+}
+
 TEST(LockPages, ALockThatIsRefusedStillLeavesUsableMemory) {
     std::vector<float> block(65536 * 2, 1.0f);
     LockPages(block.data(), block.size() * sizeof(float));
