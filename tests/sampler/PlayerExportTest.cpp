@@ -246,7 +246,7 @@ TEST_F(PlayerExport, ANameThatIsNoFileNameIsRefusedBeforeAnythingIsWritten) {
 // is left as it was, with no player beside a bank it was not made with.
 TEST_F(PlayerExport, AFailedExportLeavesTheFolderAsItWasAndSaysWhatFailed) {
     enum class Fault { CutSample, NoPlayer, ShortPlayer, ReadOnlyPlayerCopy, ReadOnlyBank, ReadOnlyHostCopy,
-                       PlayerInUse, NoFolder, LongPath, BankUnwritable, PlayerNotPlaced };
+                       PlayerInUse, NoFolder, LongPath, BankUnwritable, NotFlushed, PlayerNotPlaced };
     const struct {
         const char* what;
         Fault fault;
@@ -259,6 +259,8 @@ TEST_F(PlayerExport, AFailedExportLeavesTheFolderAsItWasAndSaysWhatFailed) {
         {"a folder that does not exist", Fault::NoFolder, L"does not exist", false},
         {"a path too long", Fault::LongPath, L"is too long", false},
         {"a bank the writer cannot write", Fault::BankUnwritable, L"Grand.ksb\" cannot be written", false},
+        {"a staged file that cannot be flushed, the first of the set", Fault::NotFlushed,
+         L"logo.png\" cannot be written to the disk.", false},
         {"a read-only player copy", Fault::ReadOnlyPlayerCopy, L"Grand.dll\" cannot be replaced", true},
         {"a read-only bank", Fault::ReadOnlyBank, L"Grand.ksb\" cannot be replaced", true},
         {"a read-only host copy", Fault::ReadOnlyHostCopy, L"Grand.exe\" cannot be replaced", true},
@@ -295,6 +297,10 @@ TEST_F(PlayerExport, AFailedExportLeavesTheFolderAsItWasAndSaysWhatFailed) {
                 // The writer's temporary file.
                 calls = std::make_unique<FileCalls>();
                 calls->FailCreating(L".tmp");
+                break;
+            case Fault::NotFlushed:
+                calls = std::make_unique<FileCalls>();
+                calls->FailFlushes(L".part");
                 break;
             case Fault::PlayerNotPlaced:
                 calls = std::make_unique<FileCalls>();

@@ -24,7 +24,8 @@ FileCalls::FileCalls() {
         current_ = this;
     }
     const HMODULE program = ::GetModuleHandleW(nullptr);
-    create_ = std::make_unique<ImportHook>(program, "kernel32.dll", "CreateFileW", reinterpret_cast<const void*>(&Create));
+    create_ = std::make_unique<ImportHook>(program, "kernel32.dll", "CreateFileW",
+                                           reinterpret_cast<const void*>(&Create));
     flush_ = std::make_unique<ImportHook>(program, "kernel32.dll", "FlushFileBuffers",
                                           reinterpret_cast<const void*>(&Flush));
     move_ = std::make_unique<ImportHook>(program, "kernel32.dll", "MoveFileExW", reinterpret_cast<const void*>(&Move));
@@ -63,8 +64,10 @@ BOOL WINAPI FileCalls::Flush(HANDLE file) {
     std::lock_guard<std::mutex> hold(lock_);
     if (current_ != nullptr) {
         const auto opened = current_->opened_.find(file);
-        current_->steps_.push_back({'f', opened != current_->opened_.end() ? opened->second : L"?", L""});
-        if (current_->failFlush_) {
+        const std::wstring path = opened != current_->opened_.end() ? opened->second : L"?";
+        current_->steps_.push_back({'f', path, L""});
+        const std::wstring& ending = current_->failFlushEnding_;
+        if (current_->failFlush_ && (ending.empty() || EndsWith(path, ending))) {
             ::SetLastError(ERROR_IO_DEVICE);
             return FALSE;
         }

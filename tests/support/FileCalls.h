@@ -31,8 +31,11 @@ public:
     // Paths that end so are refused.
     void FailCreating(const std::wstring& ending) { failCreate_ = ending; }
     void FailMovingOnto(const std::wstring& ending) { failMove_ = ending; }
-    // Every flush is seen, and fails.
-    void FailFlushes() { failFlush_ = true; }
+    // Flushes of files whose paths end so fail; of every file, without one.
+    void FailFlushes(const std::wstring& ending = L"") {
+        failFlush_ = true;
+        failFlushEnding_ = ending;
+    }
 
 private:
     static HANDLE WINAPI Create(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
@@ -46,6 +49,6 @@ private:
     std::unique_ptr<ImportHook> create_, flush_, move_;
     std::map<HANDLE, std::wstring> opened_;
     std::vector<Step> steps_;
-    std::wstring failCreate_, failMove_;
+    std::wstring failCreate_, failMove_, failFlushEnding_;
     bool failFlush_ = false;
 };
