@@ -121,38 +121,39 @@ void KSampleZone::FillPreloadInto(float* buffer) {
 
 void KSampleZone::BuildOverview() {
     if (!isOpen) return;
+    // Column c holds frames [c * columnFrames, (c + 1) * columnFrames); the
+    // frames left over count in the last column too.
     const int64_t columnFrames = frameCount / kOverviewColumns;
-    const int64_t remainder = frameCount % kOverviewColumns;
-    // Columns of long files are read in pieces through a fixed work buffer.
+    // The file is read once, front to back, in pieces through a fixed work
+    // buffer: a read per column cost a load a read call per 617th of every
+    // sample, however short.
     constexpr int64_t kPiece = 16384;
     std::unique_ptr<float[]> work(new (std::nothrow) float[kPiece * 2]);
     if (!work) return;
 
-    auto scan = [&](int64_t frames, float& high, float& low) {
-        while (frames > 0) {
-            const int64_t n = std::min(frames, kPiece);
-            Read(work.get(), n);
-            for (int64_t i = 0; i < n; ++i) {
-                const float v = isMono ? work[i] : (work[2 * i] + work[2 * i + 1]) * 0.5f;
-                high = std::max(high, v);
-                low = std::min(low, v);
-            }
-            frames -= n;
-        }
-    };
-
-    Seek(0);
     for (int c = 0; c < kOverviewColumns; ++c) {
-        float high = -1.0f, low = 1.0f;
-        scan(columnFrames, high, low);
-        overview[2 * c] = high;
-        overview[2 * c + 1] = low;
+        overview[2 * c] = -1.0f;
+        overview[2 * c + 1] = 1.0f;
     }
-    float high = 0.0f, low = 1.0f;
-    scan(remainder, high, low);
+    float restHigh = 0.0f, restLow = 1.0f;
+    const int64_t columned = columnFrames * kOverviewColumns;
+    Seek(0);
+    for (int64_t at = 0; at < frameCount;) {
+        const int64_t n = std::min(frameCount - at, kPiece);
+        Read(work.get(), n);
+        for (int64_t i = 0; i < n; ++i) {
+            const float v = isMono ? work[i] : (work[2 * i] + work[2 * i + 1]) * 0.5f;
+            const int64_t frame = at + i;
+            float& high = frame < columned ? overview[2 * (frame / columnFrames)] : restHigh;
+            float& low = frame < columned ? overview[2 * (frame / columnFrames) + 1] : restLow;
+            high = std::max(high, v);
+            low = std::min(low, v);
+        }
+        at += n;
+    }
     float* last = overview + 2 * (kOverviewColumns - 1);
-    last[0] = std::max(last[0], high);
-    last[1] = std::min(last[1], low);
+    last[0] = std::max(last[0], restHigh);
+    last[1] = std::min(last[1], restLow);
 }
 
 void KSampleZone::UpdateCoefficients(int rate, uint32_t which) {

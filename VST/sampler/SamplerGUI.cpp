@@ -338,6 +338,7 @@ VstIntPtr KSamplerGUI::open(void* parent) {
         std::lock_guard<std::mutex> lock(windowLock_);
         restoreWindow_ = panel.window;
         windowThread_ = ::GetCurrentThreadId();
+        restorePosted_ = false;
     }
     return 1;
 }
@@ -379,7 +380,21 @@ bool KSamplerGUI::OnWindowThread() {
 
 bool KSamplerGUI::PostRestore() {
     std::lock_guard<std::mutex> lock(windowLock_);
-    return restoreWindow_ != nullptr && ::PostMessageW(restoreWindow_, WM_COMMAND, kRestoreCommand, 0) != 0;
+    if (restoreWindow_ == nullptr) return false;
+    // The message on its way takes the latest chunk handed over: a host that
+    // restores faster than the window runs restores never fills its queue.
+    if (!restorePosted_) restorePosted_ = ::PostMessageW(restoreWindow_, WM_COMMAND, kRestoreCommand, 0) != 0;
+    return restorePosted_;
+}
+
+void KSamplerGUI::RunPostedRestore() {
+    {
+        // Cleared before the chunk is taken: one handed over after the take
+        // posts again.
+        std::lock_guard<std::mutex> lock(windowLock_);
+        restorePosted_ = false;
+    }
+    plugin->RestorePending();
 }
 
 void KSamplerGUI::OnWidgetEvent(int id, void* context) {
@@ -389,7 +404,7 @@ void KSamplerGUI::OnWidgetEvent(int id, void* context) {
         return;
     }
     switch (id) {
-    case kRestoreCommand: gui->plugin->RestorePending(); break;
+    case kRestoreCommand: gui->RunPostedRestore(); break;
     case 123: gui->OnNewProject(); break;
     case 124: gui->OnOpenProject(); break;
     case 125: gui->OnSaveProject(); break;

@@ -212,6 +212,8 @@ private:
     std::mutex windowLock_;
     HWND restoreWindow_ = nullptr;
     DWORD windowThread_ = 0;
+    bool restorePosted_ = false;
+    void RunPostedRestore();
     // The window and its timers go; the plug-in keeps what they showed.
     void DestroyWindowAndTimers();
 

@@ -155,4 +155,45 @@ TEST_F(HostThread, SavesAndRestoresWholeProjectsWhileTheEditorRunsEveryProjectCo
     SaveScreenshot(panel, L"sampler-editor-host-thread");
 }
 
+TEST_F(HostThread, RestoresFasterThanTheWindowRunsThemWaitAsOneMessageForTheLatest) {
+    // A host restores in a loop while the window's thread is busy: the
+    // window's queue holds one restore at most (a queue of thousands would
+    // starve the user's input, and a full one refuses messages), and that
+    // one brings the latest project.
+    const std::vector<uint8_t> a = ProjectOf(1, 1), b = ProjectOf(2, 5);
+    Restore(a);
+    HWND panel = OpenEditor();
+    ASSERT_NE(panel, nullptr);
+    PumpFor(100);
+    constexpr int kRestores = 500;
+    std::atomic<int> refused{0};
+    std::thread hostsThread([&] {
+        for (int i = 0; i < kRestores; ++i) {
+            const std::vector<uint8_t>& bring = i == kRestores - 1 || i % 2 == 1 ? b : a;
+            if (host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(bring.size()),
+                              const_cast<uint8_t*>(bring.data())) != 1)
+                ++refused;
+        }
+    });
+    hostsThread.join();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(GetChunk(host), b) << "the chunk is the latest restore's before the window runs it";
+
+    // The window's own commands were pumped before: what waits now is the
+    // host's.
+    std::vector<MSG> waiting;
+    MSG message;
+    while (::PeekMessageW(&message, panel, WM_COMMAND, WM_COMMAND, PM_REMOVE)) waiting.push_back(message);
+    EXPECT_EQ(waiting.size(), 1u);
+    for (const MSG& m : waiting) ::DispatchMessageW(&m);
+    PumpFor(100);
+    EXPECT_EQ(GetChunk(host), b);
+    // A restore after the window ran the last one is posted again.
+    std::thread([&] {
+        host.Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(a.size()), const_cast<uint8_t*>(a.data()));
+    }).join();
+    PumpFor(100);
+    EXPECT_EQ(GetChunk(host), a);
+}
+
 } // namespace

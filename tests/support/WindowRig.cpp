@@ -160,9 +160,28 @@ Capture CaptureWindowUntouched(HWND window) {
 }
 
 Capture CaptureWholeWindow(HWND window) {
+    // The window's own thread paints it, in another process perhaps: its
+    // text and buttons show a moment after the frame. Taken once the
+    // process waits for input and the picture has stopped changing.
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    if (processId != ::GetCurrentProcessId()) {
+        if (HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId)) {
+            ::WaitForInputIdle(process, 3000);
+            ::CloseHandle(process);
+        }
+    }
     RECT bounds;
     if (!::GetWindowRect(window, &bounds)) return Capture();
-    return CaptureScreen(bounds);
+    Capture shown = CaptureScreen(bounds);
+    for (int tries = 0; tries < 30; ++tries) {
+        ::Sleep(100);
+        Capture again = CaptureScreen(bounds);
+        const bool settled = again.pixels == shown.pixels;
+        shown = std::move(again);
+        if (settled) break;
+    }
+    return shown;
 }
 
 Capture CaptureScreen(const RECT& area) {

@@ -67,7 +67,8 @@ Capture CaptureWindowUntouched(HWND window);
 // What an image holds.
 Capture CaptureBitmap(Gdiplus::Bitmap* image);
 // What the screen shows of a top-level window, its frame, caption and menu
-// included; the window may belong to another process.
+// included, once the picture has stopped changing (at most about 3 s); the
+// window may belong to another process.
 Capture CaptureWholeWindow(HWND window);
 // What the screen shows in a rectangle (screen coordinates): windows at
 // their places.
