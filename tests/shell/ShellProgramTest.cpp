@@ -406,10 +406,10 @@ TEST_F(ShellProgram, AChunkRestoredProjectPlaysTheMidiNotesAtTheirPitch) {
     uint32_t time = 1000;
     for (const Note& note : notes) {
         SCOPED_TRACE(note.key);
-        rig.Record().streamFrames.store(0);
+        ASSERT_TRUE(rig.RestartStream());
         ASSERT_TRUE(WaitForStream(rig.Record(), 4096));
         EXPECT_LT(Peak(Streamed(rig.Record()), 0, 4096), 1e-4f) << "silence before the note";
-        rig.Record().streamFrames.store(0);
+        ASSERT_TRUE(rig.RestartStream());
         SendMidi(view, 0x00640090u | (note.key << 8), time);
         ASSERT_TRUE(WaitForStream(rig.Record(), 22050));
         const std::vector<float> out = Streamed(rig.Record());
@@ -602,7 +602,7 @@ TEST_F(ShellProgram, ANoteKeepsItsPitchWhenSettingsChangeTheRate) {
         }
         ASSERT_TRUE(rig.WaitForSwitches(rig.Record().switches.load() + 10));
         ASSERT_EQ(rig.Record().rate, static_cast<double>(rate));
-        rig.Record().streamFrames.store(0);
+        ASSERT_TRUE(rig.RestartStream());
         SendMidi(view, 0x00644590u, time);   // key 69
         ASSERT_TRUE(WaitForStream(rig.Record(), 22050));
         const std::vector<float> out = Streamed(rig.Record());
@@ -719,7 +719,7 @@ TEST_F(ShellProgram, ACopyBesideAnExportedPlayerPlaysThePlayer) {
     EXPECT_EQ(WindowText(frame), L"Strings");
     EXPECT_NE(::GetWindow(run.View()->m_hWnd, GW_CHILD), nullptr) << "the player's editor shows";
     ASSERT_TRUE(rig.WaitForSwitches(rig.Record().switches.load() + 10));
-    rig.Record().streamFrames.store(0);
+    ASSERT_TRUE(rig.RestartStream());
     SendMidi(run.View(), 0x00643C90u, 100);
     ASSERT_TRUE(WaitForStream(rig.Record(), 22050));
     const std::vector<float> out = Streamed(rig.Record());

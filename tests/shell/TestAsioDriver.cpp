@@ -312,18 +312,19 @@ private:
         }
     }
 
-    void CaptureOutputs(int32_t half) {
+    void CaptureOutputs(int32_t half, bool restart) {
         const size_t bytes = halfBytes_ < sizeof theRecord.output[0] ? halfBytes_ : sizeof theRecord.output[0];
         for (int32_t i = 0; i < channelCount_; ++i) {
             if (channels_[i].isInput) continue;
             std::memcpy(theRecord.output[channels_[i].channelNum], channels_[i].buffers[half], bytes);
         }
-        StreamOutputs(half);
+        StreamOutputs(half, restart);
     }
 
-    // Outputs 0 and 1 as floats, switch after switch, until the stream is full.
-    void StreamOutputs(int32_t half) {
-        const int32_t start = theRecord.streamFrames.load();
+    // Outputs 0 and 1 as floats, switch after switch, until the stream is
+    // full; a restart puts this switch first.
+    void StreamOutputs(int32_t half, bool restart) {
+        const int32_t start = restart ? 0 : theRecord.streamFrames.load();
         const int32_t frames =
             bufferSize_ < kTestAsioStreamFrames - start ? bufferSize_ : kTestAsioStreamFrames - start;
         if (frames <= 0) return;
@@ -369,6 +370,10 @@ private:
         while (::WaitForSingleObject(quit_, static_cast<DWORD>(theSetup.periodMs)) == WAIT_TIMEOUT) {
             const int32_t count = theRecord.switches.load();
             const int32_t half = count & 1;
+            // Read before the host renders: a stream asked for during this
+            // switch begins with the next one.
+            const int32_t restartAsked = theRecord.streamRestartsAsked.load();
+            const bool restart = restartAsked != theRecord.streamRestartsDone.load();
             FillHalves(half);
             if (count == theSetup.resetRequestAtSwitch)
                 theRecord.resetAnswer = callbacks_->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
@@ -376,7 +381,8 @@ private:
                 callbacks_->bufferSwitchTimeInfo(reinterpret_cast<ASIOTime*>(timeInfo), half, 1);
             else
                 callbacks_->bufferSwitch(half, 1);
-            CaptureOutputs(half);
+            CaptureOutputs(half, restart);
+            if (restart) theRecord.streamRestartsDone.store(restartAsked);
             theRecord.switches.store(count + 1);
         }
     }
@@ -443,6 +449,8 @@ extern "C" void KorvoTestAsioReset() {
     const int32_t alive = theRecord.objectsAlive;
     std::memset(static_cast<void*>(&theRecord), 0, sizeof theRecord);
     theRecord.switches.store(0);
+    theRecord.streamRestartsAsked.store(0);
+    theRecord.streamRestartsDone.store(0);
     theRecord.streamFrames.store(0);
     theRecord.objectsAlive = alive;
 }

@@ -52,7 +52,13 @@ struct TestAsioRecord {
     std::atomic<int32_t> switches;
     // The last switch's output halves as the host left them.
     uint8_t output[kTestAsioChannels][kTestAsioFrames * kTestAsioBytes];
-    // Outputs 0 and 1 as floats, every switch in order, until full.
+    // Outputs 0 and 1 as floats, every switch in order, until full. Only the
+    // driver's thread writes them while it runs: a test asks for a fresh
+    // stream by counting up streamRestartsAsked, and the first switch that
+    // begins after the ask starts the stream again and then sets
+    // streamRestartsDone to the ask it served.
+    std::atomic<int32_t> streamRestartsAsked;
+    std::atomic<int32_t> streamRestartsDone;
     std::atomic<int32_t> streamFrames;
     float stream[2][kTestAsioStreamFrames];
 };

@@ -63,3 +63,12 @@ bool TestAsioRig::WaitForSwitches(int count) const {
     }
     return false;
 }
+
+bool TestAsioRig::RestartStream() {
+    const int32_t asked = record_->streamRestartsAsked.fetch_add(1) + 1;
+    for (int waited = 0; waited < 20000; ++waited) {
+        if (record_->streamRestartsDone.load() == asked) return true;
+        ::Sleep(1);
+    }
+    return false;
+}

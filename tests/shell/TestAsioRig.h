@@ -27,6 +27,12 @@ public:
     std::string Log() const;   // every line, for failure messages
     // Waits (up to a generous limit) until the driver has switched count times.
     bool WaitForSwitches(int count) const;
+    // Starts the streamed outputs afresh and waits (up to the same limit)
+    // until the driver has begun the new stream with a switch rendered after
+    // the call; false when the driver did not. The driver's thread alone
+    // moves the stream while it runs: a count the test set itself could be
+    // overwritten by a switch that read it just before.
+    bool RestartStream();
 
 private:
     TestAsioSetup* setup_ = nullptr;
