@@ -117,12 +117,12 @@ copy_images() {
 shoot_standalone_host() {
   local hosts=("$out"/player/*.exe)
   [ -f "${hosts[0]}" ] || { echo "the export put no standalone host beside the player"; return 1; }
-  # Wine's sound driver, asked for MIDI inputs, tells of the missing sound
-  # card: not the program's words.
+  # Wine's sound driver and Wine's own diagnostics, asked for MIDI inputs,
+  # tell of the missing sound card: not the program's words.
   local said status=0
   said=$(windows "$programs/demo_host.exe" host "$(winpath "${hosts[0]}")" "$(winpath "$out/host-settings.png")" \
     "$(winpath "$out/standalone-host.png")") || status=$?
-  printf '%s\n' "$said" | grep -v '^ALSA lib'
+  printf '%s\n' "$said" | grep -v -E '^ALSA lib|^[0-9a-f]{4}:(err|fixme|warn):'
   return $status
 }
 
