@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,7 +29,10 @@ public:
     MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
     MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
 
-    // The boxes answered so far, in order.
+    // The boxes answered so far, in order. While a box it answered is still
+    // closing, this waits for it to go (up to 10 s): until then its owner is
+    // disabled, and a test that acts on the owner as soon as the count grows
+    // would click a window that ignores the click.
     std::vector<Box> Answered() const;
     std::vector<std::wstring> Texts() const;
 
@@ -40,6 +44,8 @@ private:
     unsigned long process_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
+    mutable std::condition_variable closed_;
     std::vector<Box> answered_;
+    bool closing_ = false; // the last box answered is still there
     std::thread thread_;
 };

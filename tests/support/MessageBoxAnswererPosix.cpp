@@ -7,7 +7,7 @@ MessageBoxAnswerer::MessageBoxAnswerer(std::wstring caption, int button, unsigne
 
 MessageBoxAnswerer::~MessageBoxAnswerer() = default;
 
-void MessageBoxAnswerer::Watch() { (void)button_, (void)process_; }
+void MessageBoxAnswerer::Watch() { (void)button_, (void)process_, (void)closing_; }
 
 std::vector<MessageBoxAnswerer::Box> MessageBoxAnswerer::Answered() const { return {}; }
 

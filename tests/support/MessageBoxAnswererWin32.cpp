@@ -44,18 +44,27 @@ void MessageBoxAnswerer::Watch() {
         ::EnumChildWindows(box, FindText, reinterpret_cast<LPARAM>(&seen.text));
         seen.hasOwner = ::GetWindow(box, GW_OWNER) != nullptr;
         {
+            // Counted before the press: the call that showed the box may
+            // return, and its test look, the moment the box goes.
             std::lock_guard<std::mutex> lock(mutex_);
             answered_.push_back(seen);
+            closing_ = true;
         }
         HWND pressed = ::GetDlgItem(box, button_);
         ::SendMessageW(pressed != nullptr ? pressed : box, BM_CLICK, 0, 0);
         // One answer per box: wait until it is gone.
         while (!stop_ && ::IsWindow(box)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = false;
+        }
+        closed_.notify_all();
     }
 }
 
 std::vector<MessageBoxAnswerer::Box> MessageBoxAnswerer::Answered() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    closed_.wait_for(lock, std::chrono::seconds(10), [this] { return !closing_; });
     return answered_;
 }
 
