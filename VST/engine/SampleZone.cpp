@@ -135,25 +135,29 @@ void KSampleZone::BuildOverview() {
         overview[2 * c] = -1.0f;
         overview[2 * c + 1] = 1.0f;
     }
-    float restHigh = 0.0f, restLow = 1.0f;
-    const int64_t columned = columnFrames * kOverviewColumns;
+    float rest[2] = {0.0f, 1.0f};
+    // The column being filled, and the first frame past it.
+    int column = 0;
+    float* cell = columnFrames > 0 ? overview : rest;
+    int64_t columnEnd = columnFrames;
     Seek(0);
     for (int64_t at = 0; at < frameCount;) {
         const int64_t n = std::min(frameCount - at, kPiece);
         Read(work.get(), n);
         for (int64_t i = 0; i < n; ++i) {
+            if (at + i == columnEnd && cell != rest) {
+                cell = ++column < kOverviewColumns ? overview + 2 * column : rest;
+                columnEnd += columnFrames;
+            }
             const float v = isMono ? work[i] : (work[2 * i] + work[2 * i + 1]) * 0.5f;
-            const int64_t frame = at + i;
-            float& high = frame < columned ? overview[2 * (frame / columnFrames)] : restHigh;
-            float& low = frame < columned ? overview[2 * (frame / columnFrames) + 1] : restLow;
-            high = std::max(high, v);
-            low = std::min(low, v);
+            cell[0] = std::max(cell[0], v);
+            cell[1] = std::min(cell[1], v);
         }
         at += n;
     }
     float* last = overview + 2 * (kOverviewColumns - 1);
-    last[0] = std::max(last[0], restHigh);
-    last[1] = std::min(last[1], restLow);
+    last[0] = std::max(last[0], rest[0]);
+    last[1] = std::min(last[1], rest[1]);
 }
 
 void KSampleZone::UpdateCoefficients(int rate, uint32_t which) {
